@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "link/LinkClient.h"
-#include "link/Session.h"
 #include "pbxsim/Simulator.h"
+#include "phone/Session.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/DalmoAppCore.h"
-#include "ui/Language.h"
-#include "ui/PhoneButton.h"
+#include "base/gui/Language.h"
+#include "phone/AppStart.h"
+#include "phone/gui/PhoneButton.h"
 
 namespace zy {
 

@@ -1,4 +1,5 @@
 #include "app/DalmoApp.h"
+#include "platform/AudioSystems.h"
 
 #include <QApplication>
 #include <QFile>
@@ -7,19 +8,19 @@
 #include <QWidget>
 #include <ctime>
 
-#include "app/DalmoAppCore.h"
 #include "app/DalmoDlg.h"
-#include "app/QtAppPaths.h"
 #include "app/WarningDlg.h"
 #include "app/WelcomeDlg.h"
-#include "link/Session.h"
+#include "base/gui/BusyCursor.h"
+#include "base/gui/Language.h"
+#include "base/gui/MessageBox.h"
+#include "media/AudioDevice.h"
 #include "media/DeviceSettings.h"
-#include "media/SpeakersDlg.h"
-#include "platform/AudioDevice.h"
-#include "platform/QtText.h"
-#include "ui/BusyCursor.h"
-#include "ui/Language.h"
-#include "ui/MessageBox.h"
+#include "media/gui/SpeakersDlg.h"
+#include "phone/AppStart.h"
+#include "phone/Session.h"
+#include "platform/qt/QtAppPaths.h"
+#include "platform/qt/QtText.h"
 
 namespace zy {
 

@@ -27,13 +27,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/FirstLogin.h"
-#include "app/PhoneAudio.h"
 #include "app/PhoneWindow.h"
-#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "app/UiLinkEventSink.h"
+#include "base/SettingsStore.h"
 #include "link/LinkClient.h"
-#include "ui/SingleInstance.h"
-#include "ui/UiLinkEventSink.h"
+#include "phone/FirstLogin.h"
+#include "phone/PhoneAudio.h"
 
 class QWidget;
 

@@ -32,13 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "app/DisplayWidget.h"
-#include "app/PanelMenu.h"
-#include "app/PhoneControls.h"
-#include "app/PhoneKeys.h"
-#include "app/PhoneMenus.h"
-#include "app/PhoneStream.h"
 #include "app/PhoneWindow.h"
+#include "phone/PanelMenu.h"
+#include "phone/PhoneControls.h"
+#include "phone/PhoneKeys.h"
+#include "phone/PhoneMenus.h"
+#include "phone/PhoneStream.h"
+#include "phone/gui/Display.h"
 
 class QMenu;
 

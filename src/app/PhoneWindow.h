@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/FirstLogin.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "link/LinkClient.h"
+#include "phone/FirstLogin.h"
 
 class QWidget;
 

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "base/gui/Language.h"
 #include "link/LinkMessages.h"
-#include "platform/QtText.h"
-#include "ui/Language.h"
+#include "platform/qt/QtText.h"
 
 namespace zy {
 

@@ -10,14 +10,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/DalmoAppCore.h"
 #include "app/WarningDlg.h"
-#include "platform/QtText.h"
-#include "settings/PasswordDlg.h"
-#include "settings/SettingsDlg.h"
-#include "ui/BusyCursor.h"
-#include "ui/Language.h"
-#include "ui/MessageBox.h"
+#include "base/gui/BusyCursor.h"
+#include "base/gui/Language.h"
+#include "base/gui/MessageBox.h"
+#include "phone/AppStart.h"
+#include "platform/qt/QtText.h"
+#include "settings/gui/PasswordDlg.h"
+#include "settings/gui/SettingsDlg.h"
 
 namespace zy {
 

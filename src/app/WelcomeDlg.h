@@ -9,9 +9,9 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/FirstLogin.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "link/LinkClient.h"
+#include "phone/FirstLogin.h"
 
 class QGroupBox;
 class QLabel;

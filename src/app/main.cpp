@@ -6,14 +6,14 @@
 // ($XDG_CONFIG_HOME, $XDG_CONFIG_DIRS), the program works in
 // $XDG_DATA_HOME/Dalmo. ZYPHONE_AUDIO chooses the sound devices: unset the
 // sound card (and the virtual device), "virtual[:OPTIONS]" only the virtual
-// device, "none" no sound at all (see platform/AudioDevice.h).
+// device, "none" no sound at all (see platform/AudioSystems.h).
 #include <QApplication>
 #include <string>
 #include <vector>
 
 #include "app/DalmoApp.h"
-#include "platform/QtSettingsStore.h"
-#include "platform/QtText.h"
+#include "platform/qt/QtSettingsStore.h"
+#include "platform/qt/QtText.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

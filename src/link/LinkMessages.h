@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/StringTable.h"
+#include "base/StringTable.h"
 
 namespace zy {
 

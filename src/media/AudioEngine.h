@@ -36,8 +36,8 @@
 #include <mutex>
 #include <thread>
 
+#include "media/AudioDevice.h"
 #include "media/MediaPath.h"
-#include "platform/AudioDevice.h"
 
 namespace zy {
 

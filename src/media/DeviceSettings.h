@@ -16,10 +16,10 @@
 
 #include <string_view>
 
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
+#include "media/AudioDevice.h"
 #include "media/AudioEngine.h"
 #include "media/MediaControl.h"
-#include "platform/AudioDevice.h"
 
 namespace zy {
 

@@ -7,11 +7,6 @@
 
 namespace zy {
 
-MediaPeer MediaPeerOf(const LinkState& state) {
-  return MediaPeer{state.mediaCodec.load(), state.mediaPeerPort.load(),
-                   state.mediaPeerAddress.load(), state.eventPayloadType.load()};
-}
-
 MediaPath::MediaPath(std::unique_ptr<RtpSocket> socket, SsrcGenerator& ssrc)
     : session_(jitter_, std::move(socket), ssrc) {}
 

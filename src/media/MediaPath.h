@@ -23,7 +23,6 @@
 #include <mutex>
 #include <optional>
 
-#include "link/LinkState.h"
 #include "media/EchoSuppressor.h"
 #include "media/G729Codec.h"
 #include "media/JitterBuffer.h"
@@ -49,9 +48,8 @@ struct MediaPeer {
   uint8_t codec = 0;  // kCodecG729 or G.711 A-law
   uint16_t port = 0;
   uint32_t address = 0;  // IPv4, host order
-  uint8_t eventPayloadType = kDefaultEventPayloadType;
+  uint8_t eventPayloadType = kRtpDefaultEventPayloadType;
 };
-MediaPeer MediaPeerOf(const LinkState& state);
 
 class MediaPath {
  public:

@@ -52,7 +52,8 @@ inline constexpr uint8_t kRtpAlreadyOpen = 2;
 inline constexpr uint8_t kRtpSocketFailed = 3;
 inline constexpr uint8_t kRtpOddPort = 6;
 
-inline constexpr uint8_t kCodecG729 = 1;  // any other codec byte is G.711 A-law
+inline constexpr uint8_t kRtpDefaultEventPayloadType = 101;  // until the login names one
+inline constexpr uint8_t kCodecG729 = 1;                     // any other codec byte is G.711 A-law
 
 enum class DtmfQueueResult {
   kQueued,

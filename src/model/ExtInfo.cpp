@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "link/LinkClient.h"
 
 namespace zy {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <semaphore>
 
-#include "platform/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace zy {
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioDevice.h"
+#include "media/AudioDevice.h"
 
 namespace zy {
 

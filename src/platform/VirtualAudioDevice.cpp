@@ -1,4 +1,5 @@
 #include "platform/VirtualAudioDevice.h"
+#include "media/SoundFile.h"
 
 #include <sndfile.h>
 

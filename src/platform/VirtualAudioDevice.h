@@ -53,7 +53,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AudioDevice.h"
+#include "media/AudioDevice.h"
 
 namespace zy {
 

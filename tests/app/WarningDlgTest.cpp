@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "app/WarningDlg.h"
+#include "base/gui/Language.h"
 #include "support/QtTestApp.h"
-#include "ui/Language.h"
 
 namespace zy {
 namespace {

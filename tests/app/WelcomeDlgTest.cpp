@@ -8,16 +8,16 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "app/MemorySettingsStore.h"
-#include "app/StringTable.h"
 #include "app/WelcomeDlg.h"
+#include "base/StringTable.h"
+#include "base/gui/Language.h"
 #include "pbxsim/Simulator.h"
-#include "platform/QtText.h"
-#include "settings/PasswordDlg.h"
-#include "settings/SettingsDlg.h"
+#include "platform/qt/QtText.h"
+#include "settings/gui/IpAddressWidget.h"
+#include "settings/gui/PasswordDlg.h"
+#include "settings/gui/SettingsDlg.h"
+#include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
-#include "ui/IpAddressWidget.h"
-#include "ui/Language.h"
 
 namespace zy {
 namespace {

@@ -17,10 +17,11 @@
 #include <thread>
 
 #include "link/FrameBuilders.h"
-#include "link/Session.h"
 #include "media/AudioTestSupport.h"
 #include "media/DeviceSettings.h"
 #include "media/MediaControl.h"
+#include "phone/PhoneAudio.h"
+#include "phone/Session.h"
 #include "support/SimLink.h"
 
 namespace zy {

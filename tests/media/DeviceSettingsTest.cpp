@@ -1,9 +1,9 @@
 // Device names resolved to ids, and the audio check after a login.
 #include <gtest/gtest.h>
 
-#include "app/MemorySettingsStore.h"
 #include "media/AudioTestSupport.h"
 #include "media/DeviceSettings.h"
+#include "support/MemorySettingsStore.h"
 
 namespace zy {
 namespace {

@@ -39,19 +39,6 @@ class MediaPathTest : public ::testing::Test {
   test::TraceLog trace;
 };
 
-TEST(MediaPeerTest, ReadFromTheLinkState) {
-  LinkState state;
-  state.mediaCodec = 1;
-  state.mediaPeerPort = 31000;
-  state.mediaPeerAddress = 0xC0A80001;
-  state.eventPayloadType = 97;
-  const MediaPeer peer = MediaPeerOf(state);
-  EXPECT_EQ(peer.codec, 1);
-  EXPECT_EQ(peer.port, 31000);
-  EXPECT_EQ(peer.address, 0xC0A80001u);
-  EXPECT_EQ(peer.eventPayloadType, 97);
-}
-
 // The first G.711 packet of a run, through the encoder.
 TEST_F(MediaPathTest, FirstG711PacketOfARun) {
   ASSERT_EQ(path.OpenCallMedia(kG711Peer, {}), kRtpOpened);

@@ -4,7 +4,8 @@
 // listed with names and the default playback device takes our format.
 #include <gtest/gtest.h>
 
-#include "platform/AudioDevice.h"
+#include "media/AudioDevice.h"
+#include "platform/AudioSystems.h"
 #include "platform/PortAudioDevice.h"
 #include "platform/VirtualAudioDevice.h"
 

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <thread>
 
+#include "media/SoundFile.h"
 #include "platform/VirtualAudioDevice.h"
 
 namespace zy {

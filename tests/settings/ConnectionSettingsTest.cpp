@@ -2,8 +2,8 @@
 // their windows.
 #include <gtest/gtest.h>
 
-#include "app/MemorySettingsStore.h"
 #include "settings/ConnectionSettings.h"
+#include "support/MemorySettingsStore.h"
 
 namespace zy {
 namespace {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/MessageBox.h"
+#include "base/gui/MessageBox.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZY_TEST_ASAN 1

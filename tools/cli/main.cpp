@@ -12,20 +12,21 @@
 #include <thread>
 
 #include "CliOptions.h"
-#include "app/FirstLogin.h"
-#include "app/PhoneStream.h"
-#include "app/SettingsStore.h"
+#include "base/Cp1252.h"
+#include "base/SettingsStore.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkMessages.h"
-#include "link/Session.h"
 #include "media/AudioEngine.h"
 #include "media/DeviceSettings.h"
 #include "media/MediaControl.h"
-#include "platform/Cp1252.h"
+#include "phone/FirstLogin.h"
+#include "phone/PhoneAudio.h"
+#include "phone/PhoneStream.h"
+#include "phone/Session.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
-#include "platform/QtSettingsStore.h"
+#include "platform/qt/QtSettingsStore.h"
 #endif
 
 namespace zy::cli {

@@ -1,0 +1,106 @@
+#include "platform/AudioSystems.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/PortAudioDevice.h"
+#include "platform/VirtualAudioDevice.h"
+
+namespace zy {
+namespace {
+
+// Several systems in a row: the ids of each kind run through the first
+// system's devices, then the next one's. The default device is the default
+// of one chosen system.
+class CombinedAudioSystem : public AudioSystem {
+ public:
+  CombinedAudioSystem(std::vector<std::unique_ptr<AudioSystem>> parts, size_t defaultPart)
+      : parts_(std::move(parts)), defaultPart_(defaultPart) {}
+
+  int DeviceCount(AudioDirection direction) override {
+    int n = 0;
+    for (auto& p : parts_) n += p->DeviceCount(direction);
+    return n;
+  }
+  std::optional<std::string> DeviceName(AudioDirection direction, int id) override {
+    int local = id;
+    AudioSystem* part = Locate(direction, local);
+    return part != nullptr && local >= 0 ? part->DeviceName(direction, local) : std::nullopt;
+  }
+  bool QueryFormat(AudioDirection direction, int id) override {
+    int local = id;
+    AudioSystem* part = Locate(direction, local);
+    return part != nullptr && part->QueryFormat(direction, local);
+  }
+  uint32_t OpenCapture(int id, std::unique_ptr<AudioCapture>& out) override {
+    int local = id;
+    AudioSystem* part = Locate(AudioDirection::kCapture, local);
+    return part != nullptr ? part->OpenCapture(local, out) : kAudioErrBadDevice;
+  }
+  uint32_t OpenPlayback(int id, AudioFrameSource* source,
+                        std::unique_ptr<AudioPlayback>& out) override {
+    int local = id;
+    AudioSystem* part = Locate(AudioDirection::kPlayback, local);
+    return part != nullptr ? part->OpenPlayback(local, source, out) : kAudioErrBadDevice;
+  }
+
+ private:
+  // The system holding device `id`, with `id` made its own.
+  AudioSystem* Locate(AudioDirection direction, int& id) {
+    if (id == kDefaultAudioDevice) {
+      return defaultPart_ < parts_.size() ? parts_[defaultPart_].get() : nullptr;
+    }
+    if (id < 0) return nullptr;
+    for (auto& p : parts_) {
+      const int n = p->DeviceCount(direction);
+      if (id < n) return p.get();
+      id -= n;
+    }
+    return nullptr;
+  }
+
+  std::vector<std::unique_ptr<AudioSystem>> parts_;
+  size_t defaultPart_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::string& error) {
+  std::vector<std::unique_ptr<AudioSystem>> parts;
+  if (choice == "none") {
+    return std::make_unique<CombinedAudioSystem>(std::move(parts), 0);
+  }
+  if (choice.empty()) {
+    parts.push_back(std::make_unique<PortAudioSystem>());
+    parts.push_back(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{}));
+    return std::make_unique<CombinedAudioSystem>(std::move(parts), 0);
+  }
+  if (!choice.starts_with("virtual")) {
+    error = "ZYPHONE_AUDIO: \"virtual[:OPTION...]\", \"none\" or nothing";
+    return nullptr;
+  }
+  auto config = ParseVirtualAudioSpec(choice, error);
+  if (!config) {
+    error = "ZYPHONE_AUDIO: " + error;
+    return nullptr;
+  }
+  auto system = std::make_unique<VirtualAudioSystem>();
+  VirtualAudioDevice& device = system->AddDevice(std::move(*config));
+  if (!device.FileError().empty()) {
+    error = "ZYPHONE_AUDIO: " + device.FileError();
+    return nullptr;
+  }
+  return system;
+}
+
+std::unique_ptr<AudioSystem> MakeProcessAudioSystem() {
+  const char* env = std::getenv("ZYPHONE_AUDIO");
+  std::string error;
+  auto system = MakeAudioSystem(env != nullptr ? env : "", error);
+  if (system) return system;
+  std::fprintf(stderr, "zyphone: %s; using the sound card\n", error.c_str());
+  return MakeAudioSystem("", error);
+}
+
+}  // namespace zy

@@ -1,0 +1,29 @@
+// The sound devices of the process: the sound card's and the virtual device,
+// chosen by the environment.
+//
+// Threading: call from the owner thread at start.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "media/AudioDevice.h"
+
+namespace zy {
+
+// The devices of the process, chosen by the text of ZYPHONE_AUDIO:
+// - unset or empty: the sound card's devices, then the virtual device (a
+//   silent microphone, playback discarded, real-time clock); the sound
+//   card's default device is the default;
+// - "virtual[:OPTION...]": only the virtual device, which is then the
+//   default; options as in ParseVirtualAudioSpec (VirtualAudioDevice.h),
+//   e.g. "virtual:capture=in.wav:playback=out.wav";
+// - "none": no device at all (every open fails with kAudioErrBadDevice).
+// On a text it cannot read it says why in `error` and returns nothing.
+std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::string& error);
+// MakeAudioSystem with the environment's ZYPHONE_AUDIO; a malformed value
+// is reported on standard error and treated as unset.
+std::unique_ptr<AudioSystem> MakeProcessAudioSystem();
+
+}  // namespace zy
