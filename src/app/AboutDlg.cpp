@@ -85,7 +85,7 @@ void CAboutDlg::Relabel() {
   const QString edition = lang.Text(titleId_).trimmed();
   setWindowTitle(tr("Informazioni su %1").arg(edition));
   edition_.setText(edition);
-  version_.setText(lang.Text(326) + u' ' + lang.Text(kStrVersion));
+  version_.setText(lang.Text(kStrVersionLabel) + u' ' + lang.Text(kStrVersion));
   ok_.setText(tr("OK"));
 }
 

@@ -1,5 +1,7 @@
 #include "app/WarningDlg.h"
 
+#include "base/StringIds.h"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,10 +17,7 @@
 
 namespace zy {
 
-namespace {
-constexpr int kStrLinkDown = 155;
-constexpr int kStrRetryCountdown = 403;
-}  // namespace
+namespace {}  // namespace
 
 CWarningDlg::CWarningDlg(int stringId, int64_t code, QWidget* parent)
     : QDialog(parent), stringId_(stringId), code_(code) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/StringIds.h"
+
 #include "base/StringTable.h"
 
 // The settings store: every persistent setting of the phone, and the window
@@ -33,8 +35,6 @@ namespace zy {
 enum class SettingsRoot { Machine, User };
 
 // String ids of the two failure messages.
-inline constexpr int kStringKeyCreateFailed = 103;  // %1 = key path
-inline constexpr int kStringValueSetFailed = 106;   // %1 = value name
 
 // Outcome of a write: success, or the string id of the message to show and
 // its %1 argument.

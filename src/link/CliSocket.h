@@ -6,6 +6,8 @@
 // every reconnection, so its receive state never outlives a connection.
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -30,10 +32,6 @@ class FrameSink {
 };
 
 // String ids of link failures.
-inline constexpr int kErrClosedByServer = 153;  // "Connessione abbattuta dal server"
-inline constexpr int kErrConnect = 157;         // "Errore %1: impossibile connettersi al sistema"
-inline constexpr int kErrThread = 164;          // "Errore connessione: ... errore %1"
-inline constexpr int kErrRecv = 275;            // "Recv(): errore %1"
 
 class CCliSocket {
  public:

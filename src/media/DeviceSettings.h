@@ -14,6 +14,8 @@
 // Threading: window thread.
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <string_view>
 
 #include "base/SettingsStore.h"
@@ -24,9 +26,8 @@
 namespace zy {
 
 // "Sistema audio non supportato".
-inline constexpr int kStrAudioNotSupported = 328;
+
 // "Il dispositivo scelto per la riproduzione non supporta il formato richiesto".
-inline constexpr int kStrPlaybackFormatRefused = 333;
 
 struct AudioDeviceIds {
   int captureDevice = kDefaultAudioDevice;

@@ -16,6 +16,8 @@
 // under the media path's guard, so the worker never uses a closing session.
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -25,7 +27,6 @@
 namespace zy {
 
 // Message shown when the audio devices cannot be opened.
-inline constexpr int kStrAudioDeviceError = 332;
 
 class MediaControl {
  public:

@@ -6,6 +6,8 @@
 // Threading: plain functions and values; any thread.
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -83,11 +85,6 @@ LanguageDecision DecideStartLanguage(int languageId, bool englishLoaded);
 // ---------------------------------------------------------------------------
 // Titles
 
-inline constexpr int kStrWelcomeTitle = 150;
-inline constexpr int kStrTitleBasic = 356;
-inline constexpr int kStrTitlePro = 357;
-inline constexpr int kStrTitleHotel = 388;
-
 // The string id of the phone window's title for the edition flags of the
 // login reply: bit 2 basic, else bit 1 Pro, else bit 3 hotel, otherwise basic.
 int EditionTitleId(uint8_t edition);
@@ -100,11 +97,6 @@ int EditionTitleId(uint8_t edition);
 bool LoginEnabled(std::string_view extension, std::string_view password, bool settingsComplete);
 
 // Message ids of the start.
-inline constexpr int kStrInvalidParameters = 114;
-inline constexpr int kStrModuleMissing = 239;
-inline constexpr int kStrFontFailed = 309;
-inline constexpr int kStrAlreadyRunning = 386;
-inline constexpr int kStrVersion = 389;
 
 // The display fonts added from the data folder when present: file and
 // family name (message 309 names the family).

@@ -6,6 +6,8 @@
 // them.
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,15 +26,6 @@ inline constexpr uint16_t kSystemOwner = 1280;
 inline constexpr uint16_t kParamSystemOptions = 9994;
 
 // String ids of the session's messages.
-inline constexpr int kStrGenericConnectError = 160;
-inline constexpr int kStrIncompatible = 287;
-inline constexpr int kStrNotAvailable = 288;
-inline constexpr int kStrOptionDisabled = 318;
-inline constexpr int kStrNotConfigured = 162;
-inline constexpr int kStrNotExisting = 316;
-inline constexpr int kStrNoPort = 321;
-inline constexpr int kStrAlreadyConnected = 350;
-inline constexpr int kStrBadPassword = 367;
 
 // A message to show: a string id (0 = the empty message) and its %1, %2.
 struct SessionMessage {

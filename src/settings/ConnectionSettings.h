@@ -5,6 +5,8 @@
 // Threading: window thread (settings are read and written there only).
 #pragma once
 
+#include "base/StringIds.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,9 +18,6 @@
 #include "base/SettingsStore.h"
 
 namespace zy {
-
-inline constexpr int kStrInvalidIpAddress = 219;
-inline constexpr int kStrInvalidSettingsPassword = 393;
 
 // ---------------------------------------------------------------------------
 // Connection settings

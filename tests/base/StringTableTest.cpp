@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Cp1252.h"
+#include "base/StringIds.h"
 
 namespace zy {
 namespace {
@@ -190,6 +191,20 @@ TEST(LoadFormatted, FillsTheTextsOfTheLoginAndLinkMessages) {
             "La connessione con il sistema non \xE8"
             " attiva.\n\nErrore 0x0000006f: impossibile connettersi al sistema\n"
             "Provare a ristabilire la connessione?");
+}
+
+}  // namespace
+}  // namespace zy
+
+namespace zy {
+namespace {
+
+// Every id the code names has a text in both languages.
+TEST(StringIds, EveryNamedIdHasATextInBothLanguages) {
+  for (const int id : kAllStringIds) {
+    EXPECT_FALSE(LoadString(id, Language::Italian).empty()) << id;
+    EXPECT_FALSE(LoadString(id, Language::English).empty()) << id;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Every string id the code uses, by name. The texts are in
+// resources/strings_it.inc and resources/strings_en.inc; a test checks that
+// every id listed in kAllStringIds has a text in both languages.
+//
+// Threading: constants only.
+#pragma once
+
+#include <array>
+
+namespace zy {
+
+inline constexpr int kStringKeyCreateFailed = 103;  // %1 = key path
+inline constexpr int kStringValueSetFailed = 106;   // %1 = value name
+inline constexpr int kStrInvalidParameters = 114;
+inline constexpr int kStrWelcomeTitle = 150;
+inline constexpr int kErrClosedByServer = 153;  // "Connessione abbattuta dal server"
+inline constexpr int kStrLinkDown = 155;
+inline constexpr int kErrConnect = 157;  // "Errore %1: impossibile connettersi al sistema"
+inline constexpr int kStrGenericConnectError = 160;
+inline constexpr int kStrNotConfigured = 162;
+inline constexpr int kErrThread = 164;  // "Errore connessione: ... errore %1"
+inline constexpr int kStrInvalidIpAddress = 219;
+inline constexpr int kStrModuleMissing = 239;
+inline constexpr int kErrRecv = 275;  // "Recv(): errore %1"
+inline constexpr int kStrIncompatible = 287;
+inline constexpr int kStrNotAvailable = 288;
+inline constexpr int kStrFontFailed = 309;
+inline constexpr int kStrNotExisting = 316;
+inline constexpr int kStrOptionDisabled = 318;
+inline constexpr int kStrNoPort = 321;
+inline constexpr int kStrAudioNotSupported = 328;
+inline constexpr int kStrAudioDeviceError = 332;
+inline constexpr int kStrPlaybackFormatRefused = 333;
+inline constexpr int kStrAlreadyConnected = 350;
+inline constexpr int kStrTitleBasic = 356;
+inline constexpr int kStrTitlePro = 357;
+inline constexpr int kStrBadPassword = 367;
+inline constexpr int kStrAlreadyRunning = 386;
+inline constexpr int kStrTitleHotel = 388;
+inline constexpr int kStrVersion = 389;
+inline constexpr int kStrInvalidSettingsPassword = 393;
+inline constexpr int kStrRetryCountdown = 403;
+inline constexpr int kStrVersionLabel = 326;  // "Versione:"
+
+// Every id above, for the check against the tables.
+inline constexpr std::array kAllStringIds = {
+    kStringKeyCreateFailed,
+    kStringValueSetFailed,
+    kStrInvalidParameters,
+    kStrWelcomeTitle,
+    kErrClosedByServer,
+    kStrLinkDown,
+    kErrConnect,
+    kStrGenericConnectError,
+    kStrNotConfigured,
+    kErrThread,
+    kStrInvalidIpAddress,
+    kStrModuleMissing,
+    kErrRecv,
+    kStrIncompatible,
+    kStrNotAvailable,
+    kStrFontFailed,
+    kStrNotExisting,
+    kStrOptionDisabled,
+    kStrNoPort,
+    kStrAudioNotSupported,
+    kStrAudioDeviceError,
+    kStrPlaybackFormatRefused,
+    kStrAlreadyConnected,
+    kStrTitleBasic,
+    kStrTitlePro,
+    kStrBadPassword,
+    kStrAlreadyRunning,
+    kStrTitleHotel,
+    kStrVersion,
+    kStrInvalidSettingsPassword,
+    kStrRetryCountdown,
+    kStrVersionLabel,
+};
+
+}  // namespace zy
