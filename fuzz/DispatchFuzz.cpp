@@ -12,10 +12,13 @@ namespace {
 
 class Sink : public zy::LinkEventSink {
  public:
-  void OnLinkError(int, int64_t) override {}
-  void OnDisplay(std::vector<uint8_t> p) override { bytes += p.size(); }
-  void OnStatus(uint16_t, std::vector<uint8_t> p) override { bytes += p.size(); }
-  void OnDialRequest(std::string n) override { bytes += n.size(); }
+  void Post(zy::LinkEvent event) override {
+    std::visit(zy::Overloaded{[&](const zy::DisplayEvent& e) { bytes += e.payload.size(); },
+                              [&](const zy::StatusEvent& e) { bytes += e.payload.size(); },
+                              [&](const zy::DialRequestEvent& e) { bytes += e.number.size(); },
+                              [](const auto&) {}},
+               event);
+  }
   size_t bytes = 0;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 class Sink : public zy::LinkEventSink {
  public:
-  void OnLinkError(int, int64_t) override {}
+  void Post(zy::LinkEvent) override {}
 };
 
 }  // namespace

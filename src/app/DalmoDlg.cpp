@@ -19,7 +19,6 @@
 #include "app/WarningDlg.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
-#include "link/FrameBuilders.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -27,7 +26,6 @@
 #include "phone/gui/Dial.h"
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/PhoneFace.h"
-#include "phone/gui/UcTextDlg.h"
 #include "platform/qt/QtText.h"
 #include "settings/gui/PrefDlg.h"
 
@@ -62,55 +60,6 @@ constexpr int kStrSetMode = 434;
 constexpr int kStrOffHook = 435;
 constexpr int kStrOnHook = 436;
 
-// Controls that send one key.
-struct PlainKey {
-  int id;
-  uint16_t key;
-};
-constexpr std::array<PlainKey, 11> kPlainKeys = {{
-    {control::kOffHook, kKeyOffHook},
-    {control::kOnHook, kKeyOnHook},
-    {control::kHold, kKeyHold},
-    {control::kMute, kKeyMute},
-    {control::kYes, kKeyYes},
-    {control::kNo, kKeyNo},
-    {control::kUp, kKeyUp},
-    {control::kDown, kKeyDown},
-    {control::kLeft, kKeyLeft},
-    {control::kRight, kKeyRight},
-    {control::kClear, kKeyClear},
-}};
-
-int LampControl(PhoneLamp lamp) {
-  switch (lamp) {
-    case PhoneLamp::Nd:
-      return control::kNd;
-    case PhoneLamp::Messages:
-      return control::kMessages;
-    case PhoneLamp::Calls:
-      return control::kCalls;
-    case PhoneLamp::Uc:
-      return control::kUc;
-    case PhoneLamp::Mute:
-      return control::kMute;
-    case PhoneLamp::Alarm:
-      return control::kAlarm;
-    case PhoneLamp::Id:
-      return control::kId;
-  }
-  return 0;
-}
-
-// A data-memory text up to its first NUL; empty when unreadable.
-std::string TextOf(const std::optional<std::string>& value) {
-  return value ? ParameterText(*value) : std::string();
-}
-
-std::string WithNul(std::string text) {
-  text.push_back('\0');
-  return text;
-}
-
 // Whether typing into this widget is the user's text rather than keys for
 // the PBX.
 bool IsTextInput(const QObject* object) {
@@ -131,9 +80,13 @@ QString Loaded(int id) { return ui::UiLanguage::Instance().Text(id); }
 
 CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     : context_(context),
-      stream_(LayoutForEdition(context.link.State().edition.load()),
-              context.link.State().isOperator.load()),
-      display_(this) {
+      phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio,
+                        [this] { return context_.reconnect && context_.reconnect(this); }},
+             *this),
+      display_(this),
+      menus_(phone_, this,
+             {[this](QDialog& dialog) { return RunModal(dialog); },
+              [this](ViewCommand command) { OnViewCommand(command); }}) {
   setObjectName(QStringLiteral("CDalmoDlg"));
   setAttribute(Qt::WA_QuitOnClose, true);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -144,35 +97,31 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   BuildFace();
   display_.setObjectName(QStringLiteral("display"));
   display_.Button()->setObjectName(QStringLiteral("button%1").arg(control::kDisplayArea));
-  display_.onLineClicked = [this](int digit) {
-    if (const auto key = MenuLineKeyCode(digit)) SendKeyCode(*key);
-  };
+  display_.onLineClicked = [this](int digit) { phone_.PressMenuLine(digit); };
   display_.onDoubleClicked = [this] { OpenDialDialog(); };
 
-  // Initialisation: title, place, tooltips and lamps, the enabled state of
-  // the function buttons, the link's events, key 'p', the keep-alive.
+  // Initialisation: title, place, tooltips, the link's events to the phone;
+  // the phone then sets the lamps and function keys, sends key 'p' and
+  // starts the keep-alive.
   Relabel();
   PlaceWindow();
-  Apply(PhoneActions{stream_.Buttons()});
   if (CPhoneButton* alarm = Button(control::kAlarm)) alarm->setEnabled(false);
-  InstallLinkHandlers();
+  context_.sink.SetHandler([this](LinkEvent event) { phone_.Handle(std::move(event)); });
   qApp->installEventFilter(this);
 
-  if (!SendKeyCode(kKeyRefresh)) {
+  if (!phone_.Start()) {
     ui::ShowErrorCp1252(nullptr,
                         ConnectionErrorText(context_.link, ui::UiLanguage::Instance().Current()));
   }
   keepAlive_.setInterval(kKeepAliveMs);
-  QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { context_.link.KeepAliveTick(); });
-  context_.link.State().keepAliveDue = true;
+  QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
 }
 
 CDalmoDlg::~CDalmoDlg() {
   keepAlive_.stop();
   qApp->removeEventFilter(this);
-  RemoveLinkHandlers();
-  if (context_.audio) context_.audio->StopRing();
+  context_.sink.SetHandler(nullptr);
 }
 
 void CDalmoDlg::BuildFace() {
@@ -261,7 +210,7 @@ void CDalmoDlg::Relabel() {
     QString tip;
   };
   const bool full = HasFunctionButtons(Layout());
-  if (modeText_.isEmpty()) modeText_ = FromCp1252(DefaultModeName(1));
+  if (modeText_.isEmpty()) modeText_ = FromCp1252(phone_.ModeName());
   QString view = Loaded(kStrView);
   view.remove(u'&');
   // Keys with a picture and a name show both, except the hold key of the
@@ -311,82 +260,29 @@ void CDalmoDlg::PlaceWindow() {
   }
 }
 
-void CDalmoDlg::InstallLinkHandlers() {
-  ui::UiLinkEventSink::Handlers& h = context_.sink.handlers();
-  h.display = [this](std::vector<uint8_t> payload) { OnDisplay(payload); };
-  h.status = [this](uint16_t subject, std::vector<uint8_t> payload) { OnStatus(subject, payload); };
-  h.media = [this](uint16_t subject) { OnMedia(subject); };
-  h.linkError = [this](int id, int64_t code) { OnLinkError(id, code); };
-  h.dialRequest = [this](std::string number) { OnDialRequest(number); };
-}
-
-void CDalmoDlg::RemoveLinkHandlers() {
-  ui::UiLinkEventSink::Handlers& h = context_.sink.handlers();
-  h.display = nullptr;
-  h.status = nullptr;
-  h.media = nullptr;
-  h.linkError = nullptr;
-  h.dialRequest = nullptr;
-}
-
 // ---------------------------------------------------------------------------
-// The PBX's streams
+// What the phone shows
 
-void CDalmoDlg::OnDisplay(std::span<const uint8_t> payload) { Apply(stream_.Display(payload)); }
-
-void CDalmoDlg::OnStatus(uint16_t subject, std::span<const uint8_t> payload) {
-  Apply(stream_.Status(subject, payload));
+void CDalmoDlg::ShowCursor(uint8_t command, uint8_t position) {
+  display_.SetCursor(command, position);
 }
 
-void CDalmoDlg::Apply(const PhoneActions& actions) {
-  PhoneAudio* audio = context_.audio;
-  for (const PhoneAction& action : actions) {
-    if (const auto* lamp = std::get_if<SetLampAction>(&action)) {
-      SetLamp(lamp->lamp, lamp->on);
-    } else if (std::holds_alternative<StopRingAction>(action)) {
-      if (audio) audio->StopRing();
-      StopAttention();
-    } else if (const auto* ring = std::get_if<StartRingAction>(&action)) {
-      if (audio) audio->Ring(ring->sound);
-      AttractAttention();
-    } else if (const auto* cursor = std::get_if<CursorAction>(&action)) {
-      display_.SetCursor(cursor->command, cursor->position);
-    } else if (std::holds_alternative<KeyLampAction>(action)) {
-      // The programmable keys panel shows these once it exists.
-    } else if (const auto* line = std::get_if<DisplayLineAction>(&action)) {
-      display_.SetLine(line->line);
-    } else if (std::holds_alternative<BusyAction>(action)) {
-      // The busy bit is read through PhoneStatus().
-    } else if (const auto* enable = std::get_if<EnableButtonsAction>(&action)) {
-      const std::pair<int, bool> states[] = {{control::kNd, enable->nd},
-                                             {control::kMode, enable->mode},
-                                             {control::kId, enable->id},
-                                             {control::kUc, enable->uc}};
-      for (const auto& [id, on] : states) {
-        if (CPhoneButton* b = Button(id)) b->setEnabled(on);
-      }
-    } else if (const auto* mute = std::get_if<MuteMicrophoneAction>(&action)) {
-      if (audio) audio->SetMicrophoneMuted(mute->mute);
-    } else if (std::holds_alternative<PhoneIdleAction>(action)) {
-      // An SMS run and the missed-call claims end here once they exist.
-    } else if (const auto* mode = std::get_if<ModeAction>(&action)) {
-      ShowMode(*mode);
-    }
+void CDalmoDlg::ShowLamp(PhoneLamp lamp, bool on) {
+  if (CPhoneButton* b = Button(LampControlId(lamp))) b->SetLamp(on);
+}
+
+void CDalmoDlg::EnableFunctions(const EnableButtonsAction& states) {
+  const std::pair<int, bool> buttons[] = {{control::kNd, states.nd},
+                                          {control::kMode, states.mode},
+                                          {control::kId, states.id},
+                                          {control::kUc, states.uc}};
+  for (const auto& [id, on] : buttons) {
+    if (CPhoneButton* b = Button(id)) b->setEnabled(on);
   }
 }
 
-void CDalmoDlg::SetLamp(PhoneLamp lamp, bool on) {
-  if (CPhoneButton* b = Button(LampControl(lamp))) b->SetLamp(on);
-}
-
-bool CDalmoDlg::LampOn(PhoneLamp lamp) const {
-  const CPhoneButton* b = Button(LampControl(lamp));
-  return b && b->Lamp();
-}
-
-void CDalmoDlg::ShowMode(const ModeAction& mode) {
-  const auto name = context_.link.ReadParameter(mode.owner, mode.parameter);
-  modeText_ = FromCp1252(name ? ModeButtonText(mode.mode, name) : mode.fallbackName);
+void CDalmoDlg::ShowMode(int, const std::string& name) {
+  modeText_ = FromCp1252(name);
   if (CPhoneButton* b = Button(control::kMode)) b->setText(modeText_);
 }
 
@@ -404,108 +300,36 @@ void CDalmoDlg::AttractAttention() {
   }
 }
 
-void CDalmoDlg::StopAttention() {
-  // The window system ends an alert once the window is activated; it offers
-  // no way to take one back before that, so there is nothing to undo here.
-}
+void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
 
-// ---------------------------------------------------------------------------
-// Media and the link
+void CDalmoDlg::ShowText(const std::string& text) { ui::ShowErrorCp1252(nullptr, text); }
 
-void CDalmoDlg::OnMedia(uint16_t command) {
-  StopAttention();
-  PhoneAudio* audio = context_.audio;
-  if (!audio) return;
-  const int message = audio->OnMedia(command, context_.link.State());
-  if (message != 0) ShowError(message);
-}
-
-void CDalmoDlg::OnLinkError(int stringId, int64_t code) {
-  if (reconnecting_ || closeConfirmed_) return;
-  reconnecting_ = true;
+void CDalmoDlg::LinkLost() {
   keepAlive_.stop();
   showMinimized();
   setEnabled(false);
-  StopAttention();
-  if (context_.audio) {
-    context_.audio->StopRing();
-    context_.audio->StopMedia();
-  }
-  // The phone is idle until the PBX says otherwise.
-  Apply(stream_.ClearPhoneStatus());
+}
 
-  if (!CWarningDlg::Ask(nullptr, stringId, code)) {
-    CloseNow();
-    return;
-  }
-  context_.link.State().keepAliveDue = true;
+bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
+  if (!CWarningDlg::Ask(nullptr, stringId, code)) return false;
   keepAlive_.start();
-  if (!context_.reconnect || !context_.reconnect(this)) {
-    CloseNow();
-    return;
-  }
+  return true;
+}
+
+void CDalmoDlg::LinkRestored() {
   setEnabled(true);
   showNormal();
   raise();
   activateWindow();
-  reconnecting_ = false;
 }
 
-void CDalmoDlg::OnDialRequest(const std::string& number) { Dial(number, DialOrigin::Forwarded); }
-
-void CDalmoDlg::Dial(const std::string& number, DialOrigin origin) {
-  SendKeys(origin == DialOrigin::CommandLine ? CommandLineNumberKeys(number)
-                                             : ForwardedNumberKeys(number));
-}
+void CDalmoDlg::Dial(const std::string& number, DialOrigin origin) { phone_.Dial(number, origin); }
 
 // ---------------------------------------------------------------------------
 // Keys
 
-bool CDalmoDlg::SendKeyCode(uint16_t code) {
-  // A key that cannot be sent is dropped: the receive thread reports the
-  // lost link.
-  return SendKey(context_.link, code);
-}
-
-void CDalmoDlg::SendKeys(const std::vector<uint16_t>& keys) {
-  for (uint16_t key : keys) SendKeyCode(key);
-}
-
-void CDalmoDlg::SendPress(const KeyPress& press) {
-  if (press.toneEvent && context_.audio && context_.audio->OfferToneEvent(*press.toneEvent)) {
-    return;
-  }
-  SendKeyCode(press.keyCode);
-}
-
-void CDalmoDlg::PressKeypad(char32_t ch) {
-  if (const auto press = KeypadPress(ch)) SendPress(*press);
-}
-
-bool CDalmoDlg::TypeCharacter(char32_t ch) {
-  const auto press = TypedKey(ch, display_.CursorShown());
-  if (!press) return false;
-  SendPress(*press);
-  return true;
-}
-
-void CDalmoDlg::SendFunction(std::optional<uint16_t> function) {
-  if (function) SendServiceFunction(context_.link, *function);
-}
-
 void CDalmoDlg::OnButton(int id) {
-  for (const KeypadKey& k : kKeypad) {
-    if (k.id == id) {
-      PressKeypad(k.ch);
-      return;
-    }
-  }
-  for (const PlainKey& k : kPlainKeys) {
-    if (k.id == id) {
-      SendKeyCode(k.key);
-      return;
-    }
-  }
+  if (phone_.PressControl(id)) return;
   switch (id) {
     case control::kNd:
     case control::kMode:
@@ -537,7 +361,7 @@ bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
     return QWidget::eventFilter(watched, event);
   }
-  if (reconnecting_ || ModalDialogOpen() || QApplication::activePopupWidget() ||
+  if (phone_.Reconnecting() || ModalDialogOpen() || QApplication::activePopupWidget() ||
       IsTextInput(watched)) {
     return QWidget::eventFilter(watched, event);
   }
@@ -553,7 +377,7 @@ bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   }
   const QString text = key->text();
-  if (text.size() == 1 && TypeCharacter(text.at(0).unicode())) return true;
+  if (text.size() == 1 && phone_.TypeCharacter(text.at(0).unicode())) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -568,97 +392,7 @@ void CDalmoDlg::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------
 // Menus
 
-std::unique_ptr<QMenu> CDalmoDlg::BuildMenu(int controlId) {
-  auto menu = std::make_unique<QMenu>(this);
-  menu->setObjectName(QStringLiteral("menu%1").arg(controlId));
-  LinkClient& link = context_.link;
-  const uint16_t ownId = link.State().ownId.load();
-
-  auto item = [&menu](const QString& text, int id, bool checked) {
-    QAction* action = menu->addAction(text);
-    action->setData(id);
-    action->setCheckable(true);
-    action->setChecked(checked);
-    return action;
-  };
-
-  switch (controlId) {
-    case control::kNd: {
-      menu->setTitle(tr("Non disturbare"));
-      const bool on = LampOn(PhoneLamp::Nd);
-      QObject::connect(item(tr("&attivato"), menu::kNdOn, on), &QAction::triggered, this,
-                       [this, on] { SendFunction(NdMenuFunction(on, true)); });
-      QObject::connect(item(tr("&disattivato"), menu::kNdOff, !on), &QAction::triggered, this,
-                       [this, on] { SendFunction(NdMenuFunction(on, false)); });
-      return menu;
-    }
-    case control::kMode: {
-      menu->setTitle(tr("Modo"));
-      const std::optional<int> current = stream_.Mode();
-      for (const ModeMenuItem& m : ModeMenuItems()) {
-        const auto name =
-            link.ReadParameter(kModeNameOwner, static_cast<uint16_t>(kModeNameBase + m.mode));
-        if (!name) continue;  // a mode the PBX does not name is not offered
-        QString text = FromCp1252(TextOf(name));
-        text.replace(u'&', QStringLiteral("&&"));
-        QObject::connect(
-            item(text, m.commandId, current == m.mode), &QAction::triggered, this,
-            [this, mode = m.mode] { SendFunction(ModeMenuFunction(stream_.Mode(), mode)); });
-      }
-      return menu;
-    }
-    case control::kId: {
-      menu->setTitle(tr("Invio numero"));
-      const bool off = IdentitySendingOff(link.ReadParameter(ownId, kParamIdentity));
-      QObject::connect(item(tr("abilitato"), menu::kIdOn, !off), &QAction::triggered, this,
-                       [this, off] { SendFunction(IdentityMenuFunction(off, true)); });
-      QObject::connect(item(tr("non abilitato"), menu::kIdOff, off), &QAction::triggered, this,
-                       [this, off] { SendFunction(IdentityMenuFunction(off, false)); });
-      return menu;
-    }
-    case control::kUc: {
-      menu->setTitle(tr("disponibilità"));
-      const uint32_t word = AvailabilityWord(link.ReadParameter(ownId, kParamAvailability));
-      const std::pair<AvailabilityItem, std::pair<const char*, int>> items[] = {
-          {AvailabilityItem::Reachable, {QT_TR_NOOP("contattabile"), menu::kUcReachable}},
-          {AvailabilityItem::OnNumber, {QT_TR_NOOP("contattabile su numero"), menu::kUcOnNumber}},
-          {AvailabilityItem::AnswerMessage,
-           {QT_TR_NOOP("messaggio di risposta"), menu::kUcAnswerMessage}},
-      };
-      for (const auto& [which, label] : items) {
-        QObject::connect(item(tr(label.first), label.second, AvailabilityChecked(word, which)),
-                         &QAction::triggered, this,
-                         [this, which = which] { ChooseAvailability(which); });
-      }
-      return menu;
-    }
-    case control::kView: {
-      ViewMenuContext view;
-      view.layout = Layout();
-      view.isOperator = link.State().isOperator.load();
-      view.privileged = link.State().privileged.load();
-      view.hotelFunctions = context_.session.flags.hotelFunctions;
-      view.missedCallManager = false;
-      QMenu* charges = nullptr;
-      for (const ViewMenuItem& v : ViewMenuItems(view)) {
-        QMenu* into = menu.get();
-        if (!v.submenu.empty()) {
-          if (!charges) charges = menu->addMenu(tr(v.submenu.data()));
-          into = charges;
-        }
-        QAction* action = into->addAction(tr(v.text.data()));
-        action->setData(static_cast<int>(v.command));
-        action->setEnabled(v.enabled);
-        if (v.panel) action->setCheckable(true);
-        QObject::connect(action, &QAction::triggered, this,
-                         [this, command = v.command] { OnViewCommand(command); });
-      }
-      return menu;
-    }
-    default:
-      return nullptr;
-  }
-}
+std::unique_ptr<QMenu> CDalmoDlg::BuildMenu(int controlId) { return menus_.Build(controlId); }
 
 void CDalmoDlg::OpenMenu(int controlId) {
   CPhoneButton* button = Button(controlId);
@@ -666,25 +400,6 @@ void CDalmoDlg::OpenMenu(int controlId) {
   std::unique_ptr<QMenu> menu = BuildMenu(controlId);
   if (!menu || menu->isEmpty()) return;
   menu->exec(button->mapToGlobal(QPoint(0, button->height() + 2)));
-}
-
-void CDalmoDlg::ChooseAvailability(AvailabilityItem item) {
-  LinkClient& link = context_.link;
-  const uint16_t ownId = link.State().ownId.load();
-  // The word as it is now, not as it was when the menu opened.
-  const uint32_t word = AvailabilityWord(link.ReadParameter(ownId, kParamAvailability));
-  const AvailabilityStep step = AvailabilityChoice(word, item);
-  if (step.askParameter) {
-    const uint16_t parameter = *step.askParameter;
-    const std::string current = TextOf(link.ReadParameter(ownId, parameter));
-    CUcTextDlg dialog(
-        parameter == kParamReachNumber ? CUcTextDlg::Kind::Number : CUcTextDlg::Kind::Message,
-        current, this);
-    if (RunModal(dialog) != QDialog::Accepted) return;
-    link.WriteParameter(ownId, parameter, WithNul(dialog.Text()));
-    link.ReadParameter(ownId, parameter);
-  }
-  link.WriteParameter(ownId, kParamAvailability, WithNul(FormatAvailabilityWord(step.word)));
 }
 
 void CDalmoDlg::OnViewCommand(ViewCommand command) {
@@ -711,7 +426,7 @@ int CDalmoDlg::RunModal(QDialog& dialog) {
 void CDalmoDlg::OpenDialDialog() {
   CDial dial(context_.store, this, &modalOpen_);
   if (dial.exec() != QDialog::Accepted) return;
-  SendKeys(DialDialogKeys(dial.Prefix(), dial.Number()));
+  phone_.SendKeys(DialDialogKeys(dial.Prefix(), dial.Number()));
 }
 
 void CDalmoDlg::OpenPreferences() {
@@ -755,6 +470,7 @@ void CDalmoDlg::closeEvent(QCloseEvent* event) {
   }
   closeConfirmed_ = true;
   keepAlive_.stop();
+  phone_.Stop();
   SaveWindowRecords();
   event->accept();
 }
@@ -769,8 +485,6 @@ void CDalmoDlg::SaveWindowRecords() {
   }
   // The panels write their own records once they exist.
 }
-
-void CDalmoDlg::ShowError(int stringId) { ui::ShowError(this, Loaded(stringId)); }
 
 void CDalmoDlg::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) Relabel();

@@ -1,16 +1,16 @@
 // CDalmoDlg, the phone window: a desk telephone with the PBX's 12-line
 // display, a keypad, the call keys, function keys with lamps and the
-// "&Visualizza" menu. It holds almost no telephony of its own: the PBX
-// drives it through the display and status streams (PhoneStream turns them
-// into actions, which the window applies), every key goes to the PBX, and
-// the PBX's media commands go to the audio side (PhoneAudio).
+// "&Visualizza" menu. It holds no telephony of its own: it is the view of a
+// headless Phone (phone/Phone.h), which takes the link's events, drives the
+// audio side, sends the keys and keeps the link alive; the window shows what
+// the phone tells it and hands it the user's clicks and typing.
 //
 // Three layouts, chosen from the edition flags of the login reply: basic
 // (keypad and call keys), Pro (everything, with "Uc") and hotel (everything
 // but "Uc").
 //
-// The window is also the program's main window: it sends the link's
-// keep-alive every 5 s, reacts to a lost link (minimised and disabled while
+// The window is also the program's main window: it runs the phone's 5 s
+// keep-alive timer, steps aside on a lost link (minimised and disabled while
 // the user is asked and the session is rebuilt), dials the numbers handed to
 // the program, and keeps its place in the "Phone window" record. While it
 // exists, characters typed anywhere in the program reach the PBX: with a
@@ -33,11 +33,13 @@
 #include <vector>
 
 #include "app/PhoneWindow.h"
+#include "app/PhoneWindowMenus.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
 #include "phone/PhoneMenus.h"
 #include "phone/PhoneStream.h"
+#include "phone/PhoneView.h"
 #include "phone/gui/Display.h"
 
 class QMenu;
@@ -49,11 +51,11 @@ class CPhoneButton;
 class PhoneFace;
 }  // namespace ui
 
-class CDalmoDlg : public QWidget, public PhoneWindow {
+class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   Q_DECLARE_TR_FUNCTIONS(CDalmoDlg)
 
  public:
-  static constexpr int kKeepAliveMs = 5000;
+  static constexpr int kKeepAliveMs = Phone::kKeepAliveMs;
   // A press this close to the top edge drags the window.
   static constexpr int kDragBandPixels = 30;
   // Where the window goes without a "Phone window" record.
@@ -70,9 +72,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow {
   QWidget* Widget() override { return this; }
   bool CanDial() const override { return true; }
   void Dial(const std::string& number, DialOrigin origin) override;
-  uint8_t PhoneStatus() const override { return stream_.PhoneStatus(); }
+  uint8_t PhoneStatus() const override { return phone_.PhoneStatus(); }
 
-  PhoneLayout Layout() const { return stream_.Layout(); }
+  PhoneLayout Layout() const { return phone_.Layout(); }
+  Phone& PhoneCore() { return phone_; }
   CDisplay& Display() { return display_; }
   // The button of a control id; null when the layout has none.
   ui::CPhoneButton* Button(int id) const;
@@ -86,20 +89,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow {
   // others opened here); other parts read it.
   std::atomic<bool>& ModalFlag() { return modalOpen_; }
   // A lost link is being handled.
-  bool Reconnecting() const { return reconnecting_; }
-
-  // The link's events, posted to the window thread.
-  void OnDisplay(std::span<const uint8_t> payload);
-  void OnStatus(uint16_t subject, std::span<const uint8_t> payload);
-  void OnMedia(uint16_t command);
-  void OnLinkError(int stringId, int64_t code);
-  void OnDialRequest(const std::string& number);
-
-  // A keypad digit ('0'..'9', '*', '#'): a tone event when the call's RTP
-  // session takes it, else the keypad key.
-  void PressKeypad(char32_t ch);
-  // A character typed on the PC keyboard; true when it was sent.
-  bool TypeCharacter(char32_t ch);
+  bool Reconnecting() const { return phone_.Reconnecting(); }
 
   // The menu of a function button (ND, mode, ID, "Uc") or of "&Visualizza",
   // built as it would open now (the parameters read from the PBX); choosing
@@ -123,43 +113,42 @@ class CDalmoDlg : public QWidget, public PhoneWindow {
   void BuildFace();
   void Relabel();
   void PlaceWindow();
-  void InstallLinkHandlers();
-  void RemoveLinkHandlers();
 
-  void Apply(const PhoneActions& actions);
-  void SetLamp(PhoneLamp lamp, bool on);
-  bool LampOn(PhoneLamp lamp) const;
-  void ShowMode(const ModeAction& mode);
-  void AttractAttention();
-  void StopAttention();
+  // PhoneView.
+  void ShowLine(const DisplayLine& line) override { display_.SetLine(line); }
+  void ShowCursor(uint8_t command, uint8_t position) override;
+  void ShowLamp(PhoneLamp lamp, bool on) override;
+  void EnableFunctions(const EnableButtonsAction& states) override;
+  void ShowMode(int mode, const std::string& name) override;
+  void AttractAttention() override;
+  void ShowMessage(int stringId) override;
+  void ShowText(const std::string& text) override;
+  void LinkLost() override;
+  bool AskRetry(int stringId, int64_t code) override;
+  void LinkRestored() override;
+  void PhoneEnded() override { CloseNow(); }
 
-  bool SendKeyCode(uint16_t code);
-  void SendKeys(const std::vector<uint16_t>& keys);
-  void SendPress(const KeyPress& press);
-  void SendFunction(std::optional<uint16_t> function);
   void OnButton(int id);
   void OpenMenu(int controlId);
   void OpenDialDialog();
   void OpenPreferences();
   void OpenAbout();
   void OnViewCommand(ViewCommand command);
-  void ChooseAvailability(AvailabilityItem item);
   // Runs a modal dialog of the program with the modal flag set.
   int RunModal(class QDialog& dialog);
 
   bool AskClose();
   void SaveWindowRecords();
-  void ShowError(int stringId);
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
-  PhoneStream stream_;
+  Phone phone_;
   std::unique_ptr<ui::PhoneFace> face_;
   CDisplay display_;
   std::map<int, std::unique_ptr<ui::CPhoneButton>> buttons_;
+  PhoneWindowMenus menus_;
   QTimer keepAlive_;
   std::atomic<bool> modalOpen_{false};
-  bool reconnecting_ = false;
   bool closeConfirmed_ = false;
   QString modeText_;
   // Dragging by the top band without the window system's help.

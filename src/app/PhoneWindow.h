@@ -13,6 +13,7 @@
 #include "base/SettingsStore.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
+#include "phone/Phone.h"
 
 class QWidget;
 
@@ -22,12 +23,6 @@ class PhoneAudio;
 namespace ui {
 class UiLinkEventSink;
 }
-
-// Where a number to dial comes from: the command-line parameter of this
-// copy (key '0' goes first whatever its length), or another program (a
-// second copy, the PBX's dial request: '0' first only for more than five
-// characters).
-enum class DialOrigin { CommandLine, Forwarded };
 
 class PhoneWindow {
  public:
@@ -49,7 +44,7 @@ struct PhoneWindowContext {
   SettingsStore& store;
   LinkClient& link;
   AppSession& session;
-  // The link's events reach the window through the handlers it sets here.
+  // The link's events reach the window through the handler it sets here.
   ui::UiLinkEventSink& sink;
   // The sound side; null runs the phone without audio.
   PhoneAudio* audio = nullptr;

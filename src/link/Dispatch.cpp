@@ -1,4 +1,6 @@
-// DispatchFrame: what the phone does with every frame the PBX sends.
+// DispatchFrame: what the phone does with every frame the PBX sends, and the
+// protocol's own entries of the frame table.
+#include <cstdlib>
 #include <cstring>
 
 #include "link/Codes.h"
@@ -14,7 +16,45 @@ constexpr size_t kMaxDialText = 199;
 std::vector<uint8_t> CopyPayload(const ReceivedFrame& f) {
   return std::vector<uint8_t>(f.payload, f.payload + f.length);
 }
+
+// Registration on a fresh table cannot fail; a failure is a programming
+// error (a code listed twice) and stops here.
+void Must(bool registered) {
+  if (!registered) std::abort();
+}
 }  // namespace
+
+void LinkClient::RegisterProtocolHandlers() {
+  FrameHandlers& h = handlers_;
+  for (uint16_t c :
+       {code::kAck,
+        code::kOptionDisabled,  // a login refusal: it ends the request too
+        code::kNotConfigured, code::kNotExisting, code::kNoPort, code::kAlreadyConnected}) {
+    Must(h.Register(c, [this](const ReceivedFrame& f) { EndOfReply(f.code); }));
+  }
+  Must(h.Register(code::kKeepAlivePoll,
+                  [this](const ReceivedFrame&) { state_.keepAliveDue = true; }));
+  Must(h.Register(code::kLoginAccepted, [this](const ReceivedFrame& f) { OnLoginAccepted(f); }));
+  Must(h.Register(code::kDisplay, [this](const ReceivedFrame& f) {
+    if (sink_) sink_->Post(DisplayEvent{CopyPayload(f)});
+  }));
+  Must(h.Register(code::kStatus, [this](const ReceivedFrame& f) {
+    if (sink_) sink_->Post(StatusEvent{f.subject, CopyPayload(f)});
+  }));
+  Must(h.Register(code::kMedia, [this](const ReceivedFrame& f) { OnMediaControl(f); }));
+  Must(h.Register(code::kDialRequest, [this](const ReceivedFrame& f) { OnDialRequestFrame(f); }));
+  // Control codes without a meaning for the phone.
+  for (uint16_t c : {code::kUnused05, code::kUnused06, code::kUnused40}) Must(h.Ignore(c));
+  // Events for containers and panels that this build does not have yet:
+  // they are not data-memory records, so they are not cached either. Their
+  // subsystems take these codes over by registering them instead.
+  for (uint16_t c :
+       {code::kCharge07, code::kCharge08, code::kCharge34, code::kCharge35, code::kRoomAlarm,
+        code::kRoomCheckIn, code::kRoomCheckOut, code::kRoomCheckInNoOut, code::kRoomCheckInOut,
+        code::kCallRecord, code::kQueuedCall, code::kKeyLabelSet, code::kKeyLabelClear}) {
+    Must(h.Ignore(c));
+  }
+}
 
 void LinkClient::DispatchFrame(const uint8_t* buffer) {
   // Any frame, whatever its code, shows the PBX is working on the request.
@@ -24,57 +64,11 @@ void LinkClient::DispatchFrame(const uint8_t* buffer) {
   }
   const ReceivedFrame f = ParseReceivedFrame(buffer);
   if (observer_) observer_(f);
-  switch (f.code) {
-    case code::kAck:
-    case code::kOptionDisabled:  // a login refusal: it ends the request too
-    case code::kNotConfigured:
-    case code::kNotExisting:
-    case code::kNoPort:
-    case code::kAlreadyConnected:
-      EndOfReply(f.code);
-      return;
-    case code::kKeepAlivePoll:
-      state_.keepAliveDue = true;
-      return;
-    case code::kLoginAccepted:
-      OnLoginAccepted(f);
-      return;
-    case code::kDisplay:
-      if (sink_) sink_->OnDisplay(CopyPayload(f));
-      return;
-    case code::kStatus:
-      if (sink_) sink_->OnStatus(f.subject, CopyPayload(f));
-      return;
-    case code::kMedia:
-      OnMediaControl(f);
-      return;
-    case code::kDialRequest:
-      OnDialRequestFrame(f);
-      return;
-    case code::kUnused05:
-    case code::kUnused06:
-    case code::kUnused40:
-      return;
-    // Events for containers and panels that this build does not have yet:
-    // they are not data-memory records, so they are not cached either.
-    case code::kCharge07:
-    case code::kCharge08:
-    case code::kCharge34:
-    case code::kCharge35:
-    case code::kRoomAlarm:
-    case code::kRoomCheckIn:
-    case code::kRoomCheckOut:
-    case code::kRoomCheckInNoOut:
-    case code::kRoomCheckInOut:
-    case code::kCallRecord:
-    case code::kQueuedCall:
-    case code::kKeyLabelSet:
-    case code::kKeyLabelClear:
-      return;
-    default:
-      cache_.Store(f.subject, f.code, f.payload, f.length);
-      return;
+  if (const FrameHandlers::Handler* handler = handlers_.Find(f.code)) {
+    if (*handler) (*handler)(f);
+    return;
   }
+  cache_.Store(f.subject, f.code, f.payload, f.length);
 }
 
 void LinkClient::EndOfReply(uint16_t replyCode) {
@@ -113,7 +107,7 @@ void LinkClient::OnMediaControl(const ReceivedFrame& f) {
                               (static_cast<uint32_t>(p[4]) << 16) |
                               (static_cast<uint32_t>(p[5]) << 8) | p[6];
   }
-  if (sink_) sink_->OnMedia(f.subject);
+  if (sink_) sink_->Post(MediaEvent{f.subject});
 }
 
 void LinkClient::OnDialRequestFrame(const ReceivedFrame& f) {
@@ -121,7 +115,8 @@ void LinkClient::OnDialRequestFrame(const ReceivedFrame& f) {
   const size_t limit = f.length < kMaxDialText ? f.length : kMaxDialText;
   const void* nul = std::memchr(f.payload, 0, limit);
   const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - f.payload) : limit;
-  if (sink_) sink_->OnDialRequest(std::string(reinterpret_cast<const char*>(f.payload), n));
+  if (sink_)
+    sink_->Post(DialRequestEvent{std::string(reinterpret_cast<const char*>(f.payload), n)});
 }
 
 }  // namespace zy

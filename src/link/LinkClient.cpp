@@ -7,7 +7,7 @@
 
 namespace zy {
 
-LinkClient::LinkClient(LinkEventSink* sink) : sink_(sink) {}
+LinkClient::LinkClient(LinkEventSink* sink) : sink_(sink) { RegisterProtocolHandlers(); }
 
 LinkClient::~LinkClient() { Close(); }
 
@@ -26,6 +26,8 @@ bool LinkClient::Connect(const RetryDecision& askRetry) {
 
 bool LinkClient::OpenLink() {
   Close();
+  // The receive thread reads the frame table without a lock from now on.
+  handlers_.Seal();
   auto link = std::make_unique<CLumoCliSocket>(*this);
   const bool ok = link->Open(address_, port_, connectTimeoutMs_);
   lastErrorId_ = ok ? 0 : link->ErrorStringId();
@@ -153,7 +155,7 @@ void LinkClient::OnLinkFailure(int stringId, int64_t code) {
     deadline_ = std::chrono::steady_clock::now();
   }
   replyCv_.notify_all();
-  if (sink_) sink_->OnLinkError(stringId, code);
+  if (sink_) sink_->Post(LinkErrorEvent{stringId, code});
 }
 
 }  // namespace zy

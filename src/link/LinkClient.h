@@ -2,7 +2,10 @@
 // data-memory cache, keep-alive and the dispatcher of received frames.
 //
 // Threading:
-// - Connect, Close, SetPbxAddress: window thread only.
+// - Connect, Close, SetPbxAddress: the owner thread only (the window
+//   thread, or the command-line client's main thread).
+// - Handlers(): registration on the owner thread before the first link is
+//   opened; the table is sealed then (see FrameHandlers.h).
 // - SendFrame, RequestAndWait and the data-memory operations: window thread
 //   and pipe thread. Requests are serialised process-wide: one at a time.
 // - DispatchFrame and OnLinkFailure: the receive thread of the current link.
@@ -22,6 +25,7 @@
 
 #include "link/CliSocket.h"
 #include "link/DataMemCache.h"
+#include "link/FrameHandlers.h"
 #include "link/LinkEventSink.h"
 #include "link/LinkState.h"
 
@@ -35,6 +39,11 @@ class LinkClient : public FrameSink {
   ~LinkClient() override;
   LinkClient(const LinkClient&) = delete;
   LinkClient& operator=(const LinkClient&) = delete;
+
+  // What each received frame code does. The protocol's codes are registered
+  // by the constructor; subsystems add theirs before the first OpenLink.
+  FrameHandlers& Handlers() { return handlers_; }
+  const FrameHandlers& Handlers() const { return handlers_; }
 
   // Set before the first link is opened; the sink must outlive the client.
   void SetSink(LinkEventSink* sink) { sink_ = sink; }
@@ -103,6 +112,7 @@ class LinkClient : public FrameSink {
   void OnLinkFailure(int stringId, int64_t code) override;
 
  private:
+  void RegisterProtocolHandlers();
   void EndOfReply(uint16_t code);
   void OnLoginAccepted(const ReceivedFrame& f);
   void OnMediaControl(const ReceivedFrame& f);
@@ -110,6 +120,7 @@ class LinkClient : public FrameSink {
 
   LinkEventSink* sink_;
   FrameObserver observer_;
+  FrameHandlers handlers_;
   std::string address_ = "127.0.0.1";
   uint16_t port_ = 40008;
   int connectTimeoutMs_ = 10000;

@@ -17,26 +17,32 @@ TEST(LinkEventSinkTest, EventsRunOnTheWindowThreadInOrder) {
   std::vector<std::string> seen;
   bool offThread = false;
   auto onWindowThread = [&] { offThread |= QThread::currentThread() != qApp->thread(); };
-  sink.handlers().display = [&](std::vector<uint8_t> p) {
-    onWindowThread();
-    seen.push_back("display " + std::string(p.begin(), p.end()));
-  };
-  sink.handlers().linkError = [&](int id, int64_t code) {
-    onWindowThread();
-    seen.push_back("error " + std::to_string(id) + " " + std::to_string(code));
-  };
-  sink.handlers().dialRequest = [&](std::string n) {
-    onWindowThread();
-    seen.push_back("dial " + n);
-  };
+  sink.SetHandler([&](LinkEvent event) {
+    std::visit(
+        Overloaded{[&](const DisplayEvent& e) {
+                     onWindowThread();
+                     seen.push_back("display " + std::string(e.payload.begin(), e.payload.end()));
+                   },
+                   [&](const LinkErrorEvent& e) {
+                     onWindowThread();
+                     seen.push_back("error " + std::to_string(e.stringId) + " " +
+                                    std::to_string(e.code));
+                   },
+                   [&](const DialRequestEvent& e) {
+                     onWindowThread();
+                     seen.push_back("dial " + e.number);
+                   },
+                   [](const auto&) {}},  // others: ignored
+        event);
+  });
 
   std::thread receive([&] {
     std::vector<uint8_t> payload = {'h', 'i'};
-    sink.OnDisplay(payload);
+    sink.Post(DisplayEvent{payload});
     payload[0] = 'X';  // the posted event holds its own copy
-    sink.OnDialRequest("101");
-    sink.OnMedia(1);  // no handler: ignored
-    sink.OnLinkError(153, -1);
+    sink.Post(DialRequestEvent{"101"});
+    sink.Post(MediaEvent{1});  // not handled: ignored
+    sink.Post(LinkErrorEvent{153, -1});
   });
   receive.join();
   EXPECT_TRUE(seen.empty()) << "nothing runs on the receive thread";
@@ -50,8 +56,8 @@ TEST(LinkEventSinkTest, QueuedEventsDieWithTheSink) {
   int calls = 0;
   {
     ui::UiLinkEventSink sink;
-    sink.handlers().linkError = [&](int, int64_t) { ++calls; };
-    sink.OnLinkError(275, 104);
+    sink.SetHandler([&](LinkEvent) { ++calls; });
+    sink.Post(LinkErrorEvent{275, 104});
   }
   QCoreApplication::processEvents();
   EXPECT_EQ(calls, 0);

@@ -13,13 +13,16 @@ namespace {
 
 class RecordingEvents : public LinkEventSink {
  public:
-  void OnLinkError(int id, int64_t code) override { errors.emplace_back(id, code); }
-  void OnDisplay(std::vector<uint8_t> p) override { displays.push_back(std::move(p)); }
-  void OnStatus(uint16_t s, std::vector<uint8_t> p) override {
-    statuses.emplace_back(s, std::move(p));
+  void Post(LinkEvent event) override {
+    std::visit(
+        Overloaded{[&](LinkErrorEvent& e) { errors.emplace_back(e.stringId, e.code); },
+                   [&](DisplayEvent& e) { displays.push_back(std::move(e.payload)); },
+                   [&](StatusEvent& e) { statuses.emplace_back(e.subject, std::move(e.payload)); },
+                   [&](MediaEvent& e) { media.push_back(e.command); },
+                   [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
+                   [](ParameterReadEvent&) {}},
+        event);
   }
-  void OnMedia(uint16_t s) override { media.push_back(s); }
-  void OnDialRequest(std::string n) override { dials.push_back(std::move(n)); }
   std::vector<std::pair<int, int64_t>> errors;
   std::vector<std::vector<uint8_t>> displays;
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> statuses;

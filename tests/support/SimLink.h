@@ -21,20 +21,18 @@ using namespace std::chrono_literals;
 // Records the link's events; waits for them with a bound.
 class RecordingLinkEvents : public LinkEventSink {
  public:
-  void OnLinkError(int id, int64_t code) override {
-    Push([&] { errors.emplace_back(id, code); });
-  }
-  void OnDisplay(std::vector<uint8_t> p) override {
-    Push([&] { displays.push_back(std::move(p)); });
-  }
-  void OnStatus(uint16_t subject, std::vector<uint8_t> p) override {
-    Push([&] { statuses.emplace_back(subject, std::move(p)); });
-  }
-  void OnMedia(uint16_t subject) override {
-    Push([&] { media.push_back(subject); });
-  }
-  void OnDialRequest(std::string n) override {
-    Push([&] { dials.push_back(std::move(n)); });
+  void Post(LinkEvent event) override {
+    Push([&] {
+      std::visit(Overloaded{[&](LinkErrorEvent& e) { errors.emplace_back(e.stringId, e.code); },
+                            [&](DisplayEvent& e) { displays.push_back(std::move(e.payload)); },
+                            [&](StatusEvent& e) {
+                              statuses.emplace_back(e.subject, std::move(e.payload));
+                            },
+                            [&](MediaEvent& e) { media.push_back(e.command); },
+                            [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
+                            [](ParameterReadEvent&) {}},
+                 event);
+    });
   }
 
   template <class Pred>

@@ -1,5 +1,6 @@
 // zyphone-cli: logs into the PBX with the phone's settings and core code,
 // reads data memory, and shows what the PBX sends.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,13 +17,13 @@
 #include "base/SettingsStore.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
+#include "link/LinkEventQueue.h"
 #include "link/LinkMessages.h"
 #include "media/AudioEngine.h"
 #include "media/DeviceSettings.h"
-#include "media/MediaControl.h"
 #include "phone/FirstLogin.h"
+#include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
-#include "phone/PhoneStream.h"
 #include "phone/Session.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
@@ -41,92 +42,112 @@ void PrintLine(FILE* out, const std::string& cp1252) {
   std::fprintf(out, "%s\n", Cp1252ToUtf8(cp1252).c_str());
 }
 
-// Remembers the link's failure and wakes the main thread.
-class Events : public LinkEventSink {
+// The link's events wait here for the main thread, the owner of the link
+// and of the phone; a link failure is remembered.
+class Events {
  public:
-  void OnLinkError(int stringId, int64_t code) override {
-    {
-      std::lock_guard lock(mutex_);
-      errorId_ = stringId;
-      errorCode_ = code;
+  LinkEventQueue& Queue() { return queue_; }
+  // Takes events until `until`, handing each to `handle` (when set); true
+  // as soon as the link has failed.
+  bool WaitForFailure(std::chrono::steady_clock::time_point until,
+                      const std::function<void(LinkEvent&)>& handle = {}) {
+    while (errorId_ == 0) {
+      std::optional<LinkEvent> event = queue_.Take(until);
+      if (!event) return false;
+      if (const auto* e = std::get_if<LinkErrorEvent>(&*event)) Failed(e->stringId, e->code);
+      if (handle) handle(*event);
     }
-    cv_.notify_all();
+    return true;
   }
-  // Waits until the deadline or a link failure; true when the link failed.
-  bool WaitForFailure(std::chrono::steady_clock::time_point until) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_until(lock, until, [&] { return errorId_ != 0; });
-  }
-  // With `login --stay`: what the PBX shows, one line each, as the phone
-  // window would apply it.
-  void OnStatus(uint16_t subject, std::vector<uint8_t> payload) override {
-    if (!printDisplay_) return;
-    PrintActions(stream_->Status(subject, payload));
-  }
-  void OnDisplay(std::vector<uint8_t> payload) override {
-    if (!printDisplay_) return;
-    const uint8_t before = stream_->PhoneStatus();
-    PrintActions(stream_->Display(payload));
-    if (stream_->PhoneStatus() != before) {
-      char line[16];
-      std::snprintf(line, sizeof line, "STATUS 0x%02x", stream_->PhoneStatus());
-      Print(line);
-    }
-  }
-  void OnMedia(uint16_t subject) override {
-    if (printDisplay_) Print("M|" + std::to_string(subject));
-    std::lock_guard lock(mutex_);
-    if (onMedia_) onMedia_(subject);
-  }
-  // `call`: where the media events go (on the receive thread).
-  void SetMediaHandler(std::function<void(uint16_t)> handler) {
-    std::lock_guard lock(mutex_);
-    onMedia_ = std::move(handler);
-  }
-  // Called once, before the display is printed; the stream is then used on
-  // the receive thread only.
-  void PrintDisplay(PhoneLayout layout, bool isOperator) {
-    stream_ = std::make_unique<PhoneStream>(layout, isOperator);
-    printDisplay_ = true;
+  void Failed(int stringId, int64_t code) {
+    if (errorId_ != 0) return;
+    errorId_ = stringId;
+    errorCode_ = code;
   }
   int errorId() const { return errorId_; }
   int64_t errorCode() const { return errorCode_; }
+
+ private:
+  LinkEventQueue queue_;
+  int errorId_ = 0;
+  int64_t errorCode_ = -1;
+};
+
+// What the phone shows, printed one line each: with `login --stay` the
+// display, lamps, rings, mode and status as the phone window would show
+// them; always the media commands as M|command.
+class CliView : public PhoneView {
+ public:
+  CliView(Events& events, bool printDisplay, PhoneAudio* audio)
+      : events_(events), printDisplay_(printDisplay), audio_(audio) {}
+
+  void ShowLine(const DisplayLine& line) override {
+    char head[8];
+    std::snprintf(head, sizeof head, "L%02d|", line.line);
+    Print(head + line.text);
+  }
+  void ShowLamp(PhoneLamp lamp, bool on) override {
+    static const char* const kLamps[] = {"ND", "MESSAGES", "CALLS", "UC", "MUTE", "ALARM", "ID"};
+    Print(std::string("LAMP ") + kLamps[static_cast<int>(lamp)] + (on ? " on" : " off"));
+  }
+  void RingStarted(RingSound sound) override {
+    Print("RING " + std::to_string(static_cast<int>(sound)));
+  }
+  void RingStopped() override { Print("RING stop"); }
+  void ShowMode(int mode, const std::string&) override { Print("MODE " + std::to_string(mode)); }
+  void StatusChanged(uint8_t status) override {
+    char line[16];
+    std::snprintf(line, sizeof line, "STATUS 0x%02x", status);
+    Print(line);
+  }
+  void MediaCommand(uint16_t command) override {
+    PrintLine(stdout, "M|" + std::to_string(command));
+    std::fflush(stdout);
+  }
+  void ShowMessage(int stringId) override {
+    std::string text = LoadString(stringId);
+    if (audio_) {
+      text += " (" + std::string(AudioErrorText(audio_->Control().LastAudioError())) + ")";
+    }
+    PrintLine(stderr, text);
+  }
+  void ShowText(const std::string& text) override { PrintLine(stderr, text); }
+  // A lost link ends the client: nothing is retried.
+  bool AskRetry(int stringId, int64_t code) override {
+    events_.Failed(stringId, code);
+    return false;
+  }
+  void PhoneEnded() override { ended_ = true; }
+  bool Ended() const { return ended_; }
+
+ private:
   void Print(const std::string& cp1252) {
-    std::lock_guard lock(printMutex_);
+    if (!printDisplay_) return;
     PrintLine(stdout, cp1252);
     std::fflush(stdout);
   }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int errorId_ = 0;
-  int64_t errorCode_ = -1;
-  void PrintActions(const PhoneActions& actions) {
-    static const char* const kLamps[] = {"ND", "MESSAGES", "CALLS", "UC", "MUTE", "ALARM", "ID"};
-    for (const PhoneAction& action : actions) {
-      if (const auto* a = std::get_if<DisplayLineAction>(&action)) {
-        char head[8];
-        std::snprintf(head, sizeof head, "L%02d|", a->line.line);
-        Print(head + a->line.text);
-      } else if (const auto* lamp = std::get_if<SetLampAction>(&action)) {
-        Print(std::string("LAMP ") + kLamps[static_cast<int>(lamp->lamp)] +
-              (lamp->on ? " on" : " off"));
-      } else if (const auto* ring = std::get_if<StartRingAction>(&action)) {
-        Print("RING " + std::to_string(static_cast<int>(ring->sound)));
-      } else if (std::holds_alternative<StopRingAction>(action)) {
-        Print("RING stop");
-      } else if (const auto* mode = std::get_if<ModeAction>(&action)) {
-        Print("MODE " + std::to_string(mode->mode));
-      }
-    }
-  }
-
-  std::atomic<bool> printDisplay_{false};
-  std::unique_ptr<PhoneStream> stream_;
-  std::mutex printMutex_;
-  std::function<void(uint16_t)> onMedia_;
+  Events& events_;
+  bool printDisplay_;
+  PhoneAudio* audio_;
+  bool ended_ = false;
 };
+
+// Runs the phone on this thread until `until`, the end of the phone, or a
+// lost link: its events, and its keep-alive timer every `tick`.
+void Serve(Phone& phone, Events& events, const CliView& view,
+           std::chrono::steady_clock::time_point until, std::chrono::milliseconds tick,
+           std::chrono::steady_clock::time_point& nextTick) {
+  while (!view.Ended() && events.errorId() == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    if (now >= nextTick) {
+      phone.KeepAliveTimer();
+      nextTick += tick;
+    }
+    events.WaitForFailure(std::min(until, nextTick),
+                          [&](LinkEvent& event) { phone.Handle(std::move(event)); });
+  }
+}
 
 int LinkFailure(int stringId, int64_t code) {
   PrintLine(stderr, LinkErrorText(stringId, code));
@@ -134,6 +155,7 @@ int LinkFailure(int stringId, int64_t code) {
 }
 
 int NoAnswer(LinkClient& link, Events& events) {
+  events.WaitForFailure(std::chrono::steady_clock::now());
   if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
   if (!link.LinkUp()) return LinkFailure(kErrClosedByServer, -1);
   std::fprintf(stderr, "zyphone-cli: no answer from the PBX\n");
@@ -223,13 +245,13 @@ int Watch(LinkClient& link, Events& events, const Options& o) {
 
 // Keys typed on standard input: each character one key; the words "offhook"
 // and "onhook" the hook keys.
-void SendTypedLine(LinkClient& link, const std::string& line) {
+void SendTypedLine(Phone& phone, const std::string& line) {
   if (line == "offhook") {
-    SendKey(link, 'X');
+    phone.SendKey('X');
   } else if (line == "onhook") {
-    SendKey(link, '$');
+    phone.SendKey('$');
   } else {
-    for (unsigned char c : line) SendKey(link, c);
+    for (unsigned char c : line) phone.SendKey(c);
   }
 }
 
@@ -245,10 +267,12 @@ LoginParams LoginParamsFor(const Options& o, const StartupSettings& settings) {
 }
 
 int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
-  SessionFlags flags;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), flags);
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
   if (!login.ok) {
     if (login.noReply) {
+      events.WaitForFailure(std::chrono::steady_clock::now());
       if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
       PrintLine(stdout, LoadString(kStrGenericConnectError));
     } else {
@@ -256,7 +280,7 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
     }
     return kExitNotFound;
   }
-  PbxModel model;
+  PbxModel& model = session.model;
   if (!LoadModel(link, model, true) || !LoadLinesAndRoutes(link, model.lines, model.routes)) {
     PrintLine(stdout, LoadString(kStrGenericConnectError));
     return kExitNotFound;
@@ -270,12 +294,13 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   std::fflush(stdout);
   if (!o.stay) return kExitOk;
 
-  // Stay logged in as the phone does: a keep-alive within a tick of the login
-  // and of every poll, keys from standard input, the display on standard
-  // output. Ends at the end of input or when the link fails.
-  events.PrintDisplay(LayoutForEdition(link.State().edition), link.State().isOperator);
-  link.State().keepAliveDue = true;
-  SendKey(link, kKeyRefresh);
+  // Stay logged in as the phone does (the same Phone the window runs): a
+  // keep-alive within a tick of the login and of every poll, keys from
+  // standard input, the display on standard output. Ends at the end of
+  // input or when the link fails.
+  CliView view(events, true, nullptr);
+  Phone phone(PhoneParts{link, session, events.Queue(), nullptr, {}}, view);
+  (void)phone.Start();  // a failed send shows as the link's failure below
   // The reader shares its state by pointer: it is detached (a blocked read of
   // the terminal must not hold the exit) and may outlive this function.
   struct Input {
@@ -302,15 +327,10 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
       std::lock_guard lock(input->mutex);
       lines.swap(input->lines);
     }
-    for (const auto& line : lines) SendTypedLine(link, Utf8ToCp1252(line));
+    for (const auto& line : lines) SendTypedLine(phone, Utf8ToCp1252(line));
     if (done && lines.empty()) return kExitOk;
-    if (std::chrono::steady_clock::now() >= nextTick) {
-      link.KeepAliveTick();
-      nextTick += tick;
-    }
-    if (events.WaitForFailure(std::chrono::steady_clock::now() + poll)) {
-      return LinkFailure(events.errorId(), events.errorCode());
-    }
+    Serve(phone, events, view, std::chrono::steady_clock::now() + poll, tick, nextTick);
+    if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
   }
 }
 
@@ -325,86 +345,53 @@ int Call(LinkClient& link, Events& events, const Options& o, const StartupSettin
     std::fprintf(stderr, "zyphone-cli: call NUMBER SECONDS [--capture F] [--playback F]\n");
     return kExitLink;
   }
-  VirtualAudioConfig audio;
-  audio.captureFile = o.capture.value_or("");
-  audio.playbackFile = o.playback.value_or("");
-  audio.keepRecording = false;
-  VirtualAudioSystem devices(std::move(audio));
-  if (!devices.Device(0).FileError().empty()) {
-    std::fprintf(stderr, "zyphone-cli: %s\n", devices.Device(0).FileError().c_str());
+  VirtualAudioConfig virtualAudio;
+  virtualAudio.captureFile = o.capture.value_or("");
+  virtualAudio.playbackFile = o.playback.value_or("");
+  virtualAudio.keepRecording = false;
+  auto devices = std::make_unique<VirtualAudioSystem>(std::move(virtualAudio));
+  if (!devices->Device(0).FileError().empty()) {
+    std::fprintf(stderr, "zyphone-cli: %s\n", devices->Device(0).FileError().c_str());
     return kExitLink;
   }
 
-  SessionFlags flags;
+  AppSession session;
+  session.settings = settings;
   const LoginParams params = LoginParamsFor(o, settings);
-  const LoginResult login = zy::Login(link, params, flags);
+  const LoginResult login = zy::Login(link, params, session.flags);
   if (!login.ok) {
     if (login.noReply) return NoAnswer(link, events);
     PrintLine(stdout, SessionMessageText(login.message));
     return kExitNotFound;
   }
 
-  MediaPath media;
-  AudioEngine engine(devices, media);
-  MediaControl control(engine, media);
-  if (const int message = CheckAudioAvailable(engine, kDefaultAudioDevice, control)) {
-    PrintLine(stderr, LoadString(message));
-  }
-  MediaSettings mediaSettings;
-  mediaSettings.rtpPort = params.rtpPort;
-  mediaSettings.symmetricRtp = settings.symmetricRtp;
-  mediaSettings.echoCanc = settings.echoCanc;
-  mediaSettings.vadEnable = settings.vadEnable;
+  // The phone's sound side on the virtual device, with the default devices
+  // and the RTP port of the login.
+  PhoneAudio audio(std::move(devices), std::string());
+  StartupSettings audioSettings = settings;
+  audioSettings.rtpPort = params.rtpPort;
+  audioSettings.inputDevice.clear();
+  audioSettings.outputDevice.clear();
+  audio.Configure(audioSettings);
+  if (const int message = audio.CheckAvailable()) PrintLine(stderr, LoadString(message));
 
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::vector<uint16_t> commands;
-  events.SetMediaHandler([&](uint16_t command) {
-    {
-      std::lock_guard lock(mutex);
-      commands.push_back(command);
-    }
-    cv.notify_all();
-  });
-  // Media commands are carried out here, on this thread, as the phone
-  // window does; until `until`, or until the link fails.
-  auto serve = [&](std::chrono::steady_clock::time_point until) {
-    auto nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(o.tickMs);
-    while (std::chrono::steady_clock::now() < until && events.errorId() == 0) {
-      std::vector<uint16_t> now;
-      {
-        std::unique_lock lock(mutex);
-        cv.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + 20ms),
-                      [&] { return !commands.empty(); });
-        now.swap(commands);
-      }
-      for (uint16_t command : now) {
-        events.Print("M|" + std::to_string(command));
-        const int message =
-            control.OnMediaCommand(command, MediaPeerOf(link.State()), mediaSettings);
-        if (message != 0) {
-          PrintLine(stderr, LoadString(message) + " (" +
-                                std::string(AudioErrorText(control.LastAudioError())) + ")");
-        }
-      }
-      if (std::chrono::steady_clock::now() >= nextTick) {
-        link.KeepAliveTick();
-        nextTick += std::chrono::milliseconds(o.tickMs);
-      }
-    }
-  };
-
+  // The same Phone the window runs, owned by this thread: media commands
+  // are carried out here, keys go by the phone's rules.
+  CliView view(events, false, &audio);
+  Phone phone(PhoneParts{link, session, events.Queue(), &audio, {}}, view);
+  const auto tick = std::chrono::milliseconds(o.tickMs);
+  auto nextTick = std::chrono::steady_clock::now() + tick;
   link.State().keepAliveDue = true;
-  SendKey(link, 'X');
-  for (unsigned char c : Utf8ToCp1252(o.args[0])) SendKey(link, c);
-  serve(std::chrono::steady_clock::now() + std::chrono::seconds(*seconds));
+  phone.SendKey('X');
+  for (unsigned char c : Utf8ToCp1252(o.args[0])) phone.SendKey(c);
+  Serve(phone, events, view, std::chrono::steady_clock::now() + std::chrono::seconds(*seconds),
+        tick, nextTick);
   if (events.errorId() == 0) {
-    SendKey(link, '$');
-    serve(std::chrono::steady_clock::now() + 300ms);  // the PBX's stop
+    phone.SendKey('$');
+    Serve(phone, events, view, std::chrono::steady_clock::now() + 300ms, tick, nextTick);
   }
-  control.StopMedia();
-  events.SetMediaHandler({});
-  const AudioEngine::Stats stats = engine.RunStats();
+  audio.StopMedia();
+  const AudioEngine::Stats stats = audio.Engine().RunStats();
   std::printf("audio cycles %llu\nworker cpu ms %.1f\n",
               static_cast<unsigned long long>(stats.cycles), stats.workerCpuNs / 1e6);
   std::fflush(stdout);
@@ -447,7 +434,7 @@ int Run(int argc, char** argv) {
   const uint16_t port = o.port.value_or(static_cast<uint16_t>(settings.port));
 
   Events events;
-  LinkClient link(&events);
+  LinkClient link(&events.Queue());
   link.SetReplyTimeout(std::chrono::milliseconds(o.timeoutMs));
   link.SetPbxAddress(host, port);
   std::mutex printMutex;

@@ -1,0 +1,52 @@
+// The table of what the phone does with each received frame code: code ->
+// handler. The link client registers the protocol's own codes (replies,
+// keep-alive poll, login reply, display, status, media, dial request); each
+// subsystem registers the codes it consumes at start. A code without an entry
+// is a data-memory record and goes to the cache; a code registered with
+// Ignore is a control code that is neither acted on nor cached.
+//
+// Threading: Register and Ignore on the owner thread before the first link is
+// opened (LinkClient seals the table then; later registrations are refused).
+// Find runs on the receive thread without a lock: the table no longer
+// changes once sealed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "link/Frame.h"
+
+namespace zy {
+
+class FrameHandlers {
+ public:
+  using Handler = std::function<void(const ReceivedFrame&)>;
+
+  // False when the code has an entry already, the handler is empty, or the
+  // table is sealed.
+  [[nodiscard]] bool Register(uint16_t code, Handler handler);
+  // A control code with nothing to do: not acted on, not cached. False as
+  // for Register.
+  [[nodiscard]] bool Ignore(uint16_t code);
+
+  // No registration from now on.
+  void Seal() { sealed_.store(true, std::memory_order_release); }
+  bool Sealed() const { return sealed_.load(std::memory_order_acquire); }
+
+  // The entry of a code: null when it has none (a data-memory record); an
+  // empty handler when the code is ignored.
+  const Handler* Find(uint16_t code) const {
+    const auto it = table_.find(code);
+    return it == table_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  bool Add(uint16_t code, Handler handler);
+
+  std::unordered_map<uint16_t, Handler> table_;
+  std::atomic<bool> sealed_{false};
+};
+
+}  // namespace zy

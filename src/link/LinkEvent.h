@@ -1,0 +1,66 @@
+// What the link tells the phone: one small struct per event, all in one
+// variant, posted through one method of LinkEventSink. Adding an event is one
+// struct here (and in the variant) plus its handler where it is consumed.
+//
+// Threading: plain values; an event is built on the thread that posts it (the
+// receive thread, or a worker for answers to asynchronous reads) and consumed
+// on the owner thread of whoever drains the sink's queue.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zy {
+
+// The link failed: 153 closed by the PBX (code -1) or 275 read error.
+struct LinkErrorEvent {
+  int stringId = 0;
+  int64_t code = -1;
+};
+
+// 0xFE04 display and indicator stream.
+struct DisplayEvent {
+  std::vector<uint8_t> payload;
+};
+
+// 0xFE3B mode and status stream.
+struct StatusEvent {
+  uint16_t subject = 0;
+  std::vector<uint8_t> payload;
+};
+
+// 0xFE3C media control: 0 stop, 1 start, other values tones.
+struct MediaEvent {
+  uint16_t command = 0;
+};
+
+// 0xFE76: the PBX asks the phone to dial a number.
+struct DialRequestEvent {
+  std::string number;
+};
+
+// The answer to a data-memory read that was asked for without waiting:
+// `value` is empty when the PBX has no such record or did not answer
+// (`answered` tells the two apart).
+struct ParameterReadEvent {
+  uint16_t owner = 0;
+  uint16_t parameter = 0;
+  std::optional<std::string> value;
+  bool answered = false;
+};
+
+using LinkEvent = std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent,
+                               DialRequestEvent, ParameterReadEvent>;
+
+// Visiting helper: `std::visit(Overloaded{[](const DisplayEvent&) {...}, ...}, event)`.
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace zy
