@@ -17,6 +17,7 @@
 #include "app/AboutDlg.h"
 #include "app/UiLinkEventSink.h"
 #include "app/WarningDlg.h"
+#include "base/StringIds.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
 #include "phone/AppStart.h"
@@ -36,29 +37,6 @@ using ui::CPhoneButton;
 using ui::Glyph;
 
 namespace {
-
-// String ids of the window's texts.
-constexpr int kStrAudioDeviceFailed = 332;
-constexpr int kStrConfirmClose = 353;
-constexpr int kStrView = 305;
-constexpr int kStrExtension = 192;
-constexpr int kStrClearKey = 139;
-constexpr int kStrYes = 310;
-constexpr int kStrNo = 248;
-constexpr int kStrAlarm = 107;
-constexpr int kStrArrowDown = 121;
-constexpr int kStrArrowLeft = 123;
-constexpr int kStrArrowRight = 126;
-constexpr int kStrArrowUp = 129;
-constexpr int kStrNotDisturb = 185;
-constexpr int kStrMessages = 236;
-constexpr int kStrCallList = 238;
-constexpr int kStrMute = 245;
-constexpr int kStrHold = 215;
-constexpr int kStrIdentity = 432;
-constexpr int kStrSetMode = 434;
-constexpr int kStrOffHook = 435;
-constexpr int kStrOnHook = 436;
 
 // Whether typing into this widget is the user's text rather than keys for
 // the PBX.

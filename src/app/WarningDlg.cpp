@@ -1,7 +1,5 @@
 #include "app/WarningDlg.h"
 
-#include "base/StringIds.h"
-
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "base/StringIds.h"
 #include "base/gui/Language.h"
 #include "link/LinkMessages.h"
 #include "platform/qt/QtText.h"

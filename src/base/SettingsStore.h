@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/StringIds.h"
-
 #include "base/StringTable.h"
 
 // The settings store: every persistent setting of the phone, and the window

@@ -42,6 +42,28 @@ inline constexpr int kStrInvalidSettingsPassword = 393;
 inline constexpr int kStrRetryCountdown = 403;
 inline constexpr int kStrVersionLabel = 326;  // "Versione:"
 
+// The phone window.
+inline constexpr int kStrConfirmClose = 353;
+inline constexpr int kStrView = 305;
+inline constexpr int kStrExtension = 192;
+inline constexpr int kStrClearKey = 139;
+inline constexpr int kStrYes = 310;
+inline constexpr int kStrNo = 248;
+inline constexpr int kStrAlarm = 107;
+inline constexpr int kStrArrowDown = 121;
+inline constexpr int kStrArrowLeft = 123;
+inline constexpr int kStrArrowRight = 126;
+inline constexpr int kStrArrowUp = 129;
+inline constexpr int kStrNotDisturb = 185;
+inline constexpr int kStrMessages = 236;
+inline constexpr int kStrCallList = 238;
+inline constexpr int kStrMute = 245;
+inline constexpr int kStrHold = 215;
+inline constexpr int kStrIdentity = 432;
+inline constexpr int kStrSetMode = 434;
+inline constexpr int kStrOffHook = 435;
+inline constexpr int kStrOnHook = 436;
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -76,6 +98,26 @@ inline constexpr std::array kAllStringIds = {
     kStrInvalidSettingsPassword,
     kStrRetryCountdown,
     kStrVersionLabel,
+    kStrConfirmClose,
+    kStrView,
+    kStrExtension,
+    kStrClearKey,
+    kStrYes,
+    kStrNo,
+    kStrAlarm,
+    kStrArrowDown,
+    kStrArrowLeft,
+    kStrArrowRight,
+    kStrArrowUp,
+    kStrNotDisturb,
+    kStrMessages,
+    kStrCallList,
+    kStrMute,
+    kStrHold,
+    kStrIdentity,
+    kStrSetMode,
+    kStrOffHook,
+    kStrOnHook,
 };
 
 }  // namespace zy
