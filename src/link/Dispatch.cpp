@@ -16,13 +16,38 @@ std::vector<uint8_t> CopyPayload(const ReceivedFrame& f) {
 }
 }  // namespace
 
+bool BelongsToReply(uint16_t frameCode) {
+  switch (frameCode) {
+    // Polls and the phone's own event streams come whatever was asked:
+    // they say nothing about a pending request.
+    case code::kKeepAlivePoll:
+    case code::kDisplay:
+    case code::kStatus:
+    case code::kMedia:
+    case code::kDialRequest:
+    case code::kQueuedCall:
+    case code::kKeyLabelSet:
+    case code::kKeyLabelClear:
+    case code::kUnused05:
+    case code::kUnused06:
+    case code::kUnused40:
+      return false;
+    // Records (data memory, charges, room events, calls), the end of a
+    // reply and the refusals.
+    default:
+      return true;
+  }
+}
+
 void LinkClient::DispatchFrame(const uint8_t* buffer) {
-  // Any frame, whatever its code, shows the PBX is working on the request.
-  if (waiting_.load(std::memory_order_relaxed)) {
+  const ReceivedFrame f = ParseReceivedFrame(buffer);
+  // A frame of the reply shows the PBX is working on the request: a long
+  // series of records never times out, while polls and events do not keep
+  // an unanswered request alive.
+  if (BelongsToReply(f.code) && waiting_.load(std::memory_order_relaxed)) {
     std::lock_guard lock(replyMutex_);
     deadline_ = std::chrono::steady_clock::now() + replyTimeout_;
   }
-  const ReceivedFrame f = ParseReceivedFrame(buffer);
   if (observer_) observer_(f);
   switch (f.code) {
     case code::kAck:
@@ -72,7 +97,7 @@ void LinkClient::DispatchFrame(const uint8_t* buffer) {
     case code::kKeyLabelClear:
       return;
     default:
-      cache_.Store(f.subject, f.code, f.payload, f.length);
+      cache_.Store(f.subject, f.code, f.payload, f.length, IsAsked(f.subject, f.code));
       return;
   }
 }
