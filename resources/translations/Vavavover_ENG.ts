@@ -243,6 +243,14 @@
         <translation>RTP port:</translation>
     </message>
     <message>
+        <source>%1 il valore memorizzato &quot;%2&quot; non è una porta valida (1-65535): si usa %3.</source>
+        <translation>%1 the stored value &quot;%2&quot; is not a valid port (1-65535): %3 is used.</translation>
+    </message>
+    <message>
+        <source>Valori memorizzati non utilizzabili</source>
+        <translation>Stored values that cannot be used</translation>
+    </message>
+    <message>
         <source>RTP simmetrico:</source>
         <translation>Symmetric RTP:</translation>
     </message>

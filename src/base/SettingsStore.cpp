@@ -1,5 +1,6 @@
 #include "base/SettingsStore.h"
 
+#include "base/DebugTrace.h"
 #include "base/StringTable.h"
 
 #include <algorithm>
@@ -180,6 +181,35 @@ int LanguageId(const std::optional<std::string>& languageSetting) {
                                                                   : kLanguageEnglish;
 }
 
+std::optional<int> ParsePort(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  std::size_t end = text.size();
+  while (end > i && IsBlank(text[end - 1])) --end;
+  if (i == end || end - i > 5) return std::nullopt;
+  int value = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+int ReadPortSetting(const SettingsStore& store, std::string_view name, int fallback, bool* present,
+                    std::optional<std::string>* unusable) {
+  std::string text;
+  const bool found = ReadSetting(store, name, text);
+  if (present) *present = found;
+  if (unusable) unusable->reset();
+  if (!found) return fallback;
+  if (const auto port = ParsePort(text)) return *port;
+  DebugTrace("setting \"" + std::string(name) + "\": stored value \"" + text +
+             "\" is not a port (1-65535); " + std::to_string(fallback) + " is used");
+  if (unusable) *unusable = text;
+  return fallback;
+}
+
 std::uint32_t ParseHexNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
@@ -274,18 +304,13 @@ StartupSettings LoadStartupSettings(const SettingsStore& store) {
       addressPresent = true;
     }
   }
-  bool portsPresent = true;
-  if (ReadSetting(store, kSettingPort, text)) {
-    s.port = ParseDecimalNumber(text);
-  } else {
-    portsPresent = false;
-  }
-  if (ReadSetting(store, kSettingRtpPort, text)) {
-    s.rtpPort = ParseDecimalNumber(text);
-  } else {
-    portsPresent = false;
-  }
-  s.settingsComplete = addressPresent && portsPresent;
+  // A stored port that is no port counts as present (the connection was
+  // configured) but is replaced by the default.
+  bool portPresent = false;
+  bool rtpPortPresent = false;
+  s.port = ReadPortSetting(store, kSettingPort, kDefaultPort, &portPresent);
+  s.rtpPort = ReadPortSetting(store, kSettingRtpPort, kDefaultRtpPort, &rtpPortPresent);
+  s.settingsComplete = addressPresent && portPresent && rtpPortPresent;
 
   if (ReadSetting(store, kSettingSymmetricRtp, text)) s.symmetricRtp = ParseFlag(text);
   ReadSetting(store, kSettingExtension, s.extension);

@@ -203,6 +203,16 @@ std::uint32_t ParseHexNumber(std::string_view text);
 // leading digits; 0 when there are none. Saturates at the int range.
 int ParseDecimalNumber(std::string_view text);
 
+// A stored port: 1-65535 in decimal digits, blanks around them allowed;
+// nothing for any other text ("70000", "-1", "abc", "20000x").
+std::optional<int> ParsePort(std::string_view text);
+
+// A port setting as the program uses it. Absent: `fallback`, and `present`
+// (when given) becomes false. Present but not a port: `fallback` with a
+// trace line naming the stored text, which `unusable` (when given) takes.
+int ReadPortSetting(const SettingsStore& store, std::string_view name, int fallback,
+                    bool* present = nullptr, std::optional<std::string>* unusable = nullptr);
+
 // "1" when the first character is '1' (booleans are stored as "1" and "0").
 bool ParseFlag(std::string_view text);
 
@@ -229,8 +239,8 @@ struct StartupSettings {
   std::optional<bool> connectToIp;         // nothing when "Connect to IP" is absent
   std::optional<std::uint32_t> ipAddress;  // read only in direct mode
   std::optional<std::string> device;       // read only in dial-up mode
-  int port = kDefaultPort;
-  int rtpPort = kDefaultRtpPort;
+  int port = kDefaultPort;                 // the default when the stored one is no port
+  int rtpPort = kDefaultRtpPort;           // likewise
   bool symmetricRtp = true;
   std::string extension;
   std::string password{kDefaultPassword};

@@ -1,24 +1,72 @@
 #include "link/DataMemCache.h"
 
+#include <algorithm>
+
+#include "base/DebugTrace.h"
+
 namespace zy {
 
-void DataMemCache::Store(uint16_t owner, uint16_t parameter, const uint8_t* payload,
-                         size_t length) {
+namespace {
+// One trace line when the bound is first reached, then one per this many
+// drops, so that a flood does not flood the trace as well.
+constexpr uint64_t kDropTraceEvery = 10000;
+}  // namespace
+
+void DataMemCache::Store(uint16_t owner, uint16_t parameter, const uint8_t* payload, size_t length,
+                         bool requested) {
   std::lock_guard lock(mutex_);
+  const sConfigKey key = MakeConfigKey(owner, parameter);
+  auto [it, added] = records_.try_emplace(key);
+  Entry& e = it->second;
+  payloadBytes_ -= e.value.size();
   // assign() reuses the old record's storage when the key is already there.
-  records_[MakeConfigKey(owner, parameter)].assign(reinterpret_cast<const char*>(payload), length);
+  e.value.assign(reinterpret_cast<const char*>(payload), length);
+  payloadBytes_ += length;
+  if (added) {
+    e.requested = requested;
+    if (!requested) e.age = unrequested_.insert(unrequested_.end(), key);
+  } else if (!e.requested) {
+    if (requested) {
+      unrequested_.erase(e.age);
+      e.requested = true;
+    } else {
+      // A fresh value counts as new: it is the last to go.
+      unrequested_.splice(unrequested_.end(), unrequested_, e.age);
+    }
+  }
+  while (unrequested_.size() > unrequestedLimit_) DropOldestLocked();
+}
+
+void DataMemCache::DropOldestLocked() {
+  const sConfigKey key = unrequested_.front();
+  EraseLocked(records_.find(key));
+  if (dropped_++ % kDropTraceEvery == 0) {
+    DebugTrace("data memory: more than " + std::to_string(unrequestedLimit_) +
+               " records nobody asked for; the oldest are dropped (" + std::to_string(dropped_) +
+               " so far)");
+  }
+}
+
+void DataMemCache::EraseLocked(std::map<sConfigKey, Entry>::iterator it) {
+  if (it == records_.end()) return;
+  payloadBytes_ -= it->second.value.size();
+  if (!it->second.requested) unrequested_.erase(it->second.age);
+  records_.erase(it);
 }
 
 bool DataMemCache::Remove(uint16_t owner, uint16_t parameter) {
   std::lock_guard lock(mutex_);
-  return records_.erase(MakeConfigKey(owner, parameter)) != 0;
+  auto it = records_.find(MakeConfigKey(owner, parameter));
+  if (it == records_.end()) return false;
+  EraseLocked(it);
+  return true;
 }
 
 std::optional<std::string> DataMemCache::Find(uint16_t owner, uint16_t parameter) const {
   std::lock_guard lock(mutex_);
   auto it = records_.find(MakeConfigKey(owner, parameter));
   if (it == records_.end()) return std::nullopt;
-  return it->second;
+  return it->second.value;
 }
 
 bool DataMemCache::Contains(uint16_t owner, uint16_t parameter) const {
@@ -29,11 +77,39 @@ bool DataMemCache::Contains(uint16_t owner, uint16_t parameter) const {
 void DataMemCache::Clear() {
   std::lock_guard lock(mutex_);
   records_.clear();
+  unrequested_.clear();
+  payloadBytes_ = 0;
 }
 
 size_t DataMemCache::Size() const {
   std::lock_guard lock(mutex_);
   return records_.size();
+}
+
+size_t DataMemCache::UnrequestedCount() const {
+  std::lock_guard lock(mutex_);
+  return unrequested_.size();
+}
+
+size_t DataMemCache::PayloadBytes() const {
+  std::lock_guard lock(mutex_);
+  return payloadBytes_;
+}
+
+void DataMemCache::SetUnrequestedLimit(size_t limit) {
+  std::lock_guard lock(mutex_);
+  unrequestedLimit_ = std::max<size_t>(limit, 1);
+  while (unrequested_.size() > unrequestedLimit_) DropOldestLocked();
+}
+
+size_t DataMemCache::UnrequestedLimit() const {
+  std::lock_guard lock(mutex_);
+  return unrequestedLimit_;
+}
+
+uint64_t DataMemCache::DroppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 bool DataMemCache::Next(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
@@ -51,7 +127,7 @@ bool DataMemCache::Next(uint64_t& position, uint16_t mask, uint16_t value, uint1
     }
     owner = static_cast<uint16_t>(it->first & 0xFFFF);
     parameter = param;
-    if (payload) *payload = it->second;
+    if (payload) *payload = it->second.value;
     position = static_cast<uint64_t>(it->first) + 1;
     return true;
   }

@@ -30,11 +30,14 @@ void LinkClient::RegisterProtocolHandlers() {
        {code::kAck,
         code::kOptionDisabled,  // a login refusal: it ends the request too
         code::kNotConfigured, code::kNotExisting, code::kNoPort, code::kAlreadyConnected}) {
-    Must(h.Register(c, [this](const ReceivedFrame& f) { EndOfReply(f.code); }));
+    Must(h.Register(
+        c, [this](const ReceivedFrame& f) { EndOfReply(f.code); }, FrameKind::kReply));
   }
   Must(h.Register(code::kKeepAlivePoll,
                   [this](const ReceivedFrame&) { state_.keepAliveDue = true; }));
-  Must(h.Register(code::kLoginAccepted, [this](const ReceivedFrame& f) { OnLoginAccepted(f); }));
+  Must(h.Register(
+      code::kLoginAccepted, [this](const ReceivedFrame& f) { OnLoginAccepted(f); },
+      FrameKind::kReply));
   Must(h.Register(code::kDisplay, [this](const ReceivedFrame& f) {
     if (sink_) sink_->Post(DisplayEvent{CopyPayload(f)});
   }));
@@ -45,30 +48,38 @@ void LinkClient::RegisterProtocolHandlers() {
   Must(h.Register(code::kDialRequest, [this](const ReceivedFrame& f) { OnDialRequestFrame(f); }));
   // Control codes without a meaning for the phone.
   for (uint16_t c : {code::kUnused05, code::kUnused06, code::kUnused40}) Must(h.Ignore(c));
-  // Events for containers and panels that this build does not have yet:
-  // they are not data-memory records, so they are not cached either. Their
-  // subsystems take these codes over by registering them instead.
-  for (uint16_t c :
-       {code::kCharge07, code::kCharge08, code::kCharge34, code::kCharge35, code::kRoomAlarm,
-        code::kRoomCheckIn, code::kRoomCheckOut, code::kRoomCheckInNoOut, code::kRoomCheckInOut,
-        code::kCallRecord, code::kQueuedCall, code::kKeyLabelSet, code::kKeyLabelClear}) {
+  // Records and events for containers and panels that this build does not
+  // have yet: they are not data-memory records, so they are not cached
+  // either. Their subsystems take these codes over by registering them
+  // instead. The records may answer a range read; the queue and key-label
+  // events come on their own.
+  for (uint16_t c : {code::kCharge07, code::kCharge08, code::kCharge34, code::kCharge35,
+                     code::kRoomAlarm, code::kRoomCheckIn, code::kRoomCheckOut,
+                     code::kRoomCheckInNoOut, code::kRoomCheckInOut, code::kCallRecord}) {
+    Must(h.Ignore(c, FrameKind::kReply));
+  }
+  for (uint16_t c : {code::kQueuedCall, code::kKeyLabelSet, code::kKeyLabelClear}) {
     Must(h.Ignore(c));
   }
 }
 
 void LinkClient::DispatchFrame(const uint8_t* buffer) {
-  // Any frame, whatever its code, shows the PBX is working on the request.
-  if (waiting_.load(std::memory_order_relaxed)) {
+  const ReceivedFrame f = ParseReceivedFrame(buffer);
+  const FrameHandlers::Entry* entry = handlers_.Find(f.code);
+  // A frame of the reply shows the PBX is working on the request: a long
+  // series of records never times out, while polls and events do not keep
+  // an unanswered request alive.
+  const bool answers = entry == nullptr || entry->kind == FrameKind::kReply;
+  if (answers && waiting_.load(std::memory_order_relaxed)) {
     std::lock_guard lock(replyMutex_);
     deadline_ = std::chrono::steady_clock::now() + replyTimeout_;
   }
-  const ReceivedFrame f = ParseReceivedFrame(buffer);
   if (observer_) observer_(f);
-  if (const FrameHandlers::Handler* handler = handlers_.Find(f.code)) {
-    if (*handler) (*handler)(f);
+  if (entry != nullptr) {
+    if (entry->handler) entry->handler(f);
     return;
   }
-  cache_.Store(f.subject, f.code, f.payload, f.length);
+  cache_.Store(f.subject, f.code, f.payload, f.length, IsAsked(f.subject, f.code));
 }
 
 void LinkClient::EndOfReply(uint16_t replyCode) {

@@ -2,16 +2,16 @@
 
 namespace zy {
 
-bool FrameHandlers::Register(uint16_t code, Handler handler) {
+bool FrameHandlers::Register(uint16_t code, Handler handler, FrameKind kind) {
   if (!handler) return false;
-  return Add(code, std::move(handler));
+  return Add(code, Entry{std::move(handler), kind});
 }
 
-bool FrameHandlers::Ignore(uint16_t code) { return Add(code, Handler()); }
+bool FrameHandlers::Ignore(uint16_t code, FrameKind kind) { return Add(code, Entry{{}, kind}); }
 
-bool FrameHandlers::Add(uint16_t code, Handler handler) {
+bool FrameHandlers::Add(uint16_t code, Entry entry) {
   if (Sealed()) return false;
-  return table_.emplace(code, std::move(handler)).second;
+  return table_.emplace(code, std::move(entry)).second;
 }
 
 }  // namespace zy

@@ -29,9 +29,14 @@ bool LinkClient::OpenLink() {
   // The receive thread reads the frame table without a lock from now on.
   handlers_.Seal();
   auto link = std::make_unique<CLumoCliSocket>(*this);
+  // Cleared before the receive thread starts, which may record a failure.
+  lastErrorId_ = 0;
+  lastErrorCode_ = -1;
   const bool ok = link->Open(address_, port_, connectTimeoutMs_);
-  lastErrorId_ = ok ? 0 : link->ErrorStringId();
-  lastErrorCode_ = ok ? -1 : link->ErrorCode();
+  if (!ok) {
+    lastErrorId_ = link->ErrorStringId();
+    lastErrorCode_ = link->ErrorCode();
+  }
   // A failed link object stays current until it is replaced; sends on it fail.
   std::lock_guard lock(linkMutex_);
   link_ = std::move(link);
@@ -90,7 +95,7 @@ bool LinkClient::RequestAndWait(const std::vector<uint8_t>& frame) {
     return true;
   }
   while (!replyReceived_) {
-    // Every received frame moves the deadline; wait again until it holds.
+    // Every frame of the reply moves the deadline; wait again until it holds.
     if (replyCv_.wait_until(lock, deadline_) == std::cv_status::timeout && !replyReceived_ &&
         std::chrono::steady_clock::now() >= deadline_) {
       return false;
@@ -103,14 +108,39 @@ std::optional<std::string> LinkClient::ReadParameter(uint16_t owner, uint16_t pa
                                                      bool* answered) {
   // A read always drops the stale value: no answer means no value.
   cache_.Remove(owner, parameter);
-  const bool ok = RequestAndWait(BuildFrame(0, code::kRead, owner, parameter));
+  const bool ok = AskAndWait(AskedKey(kAskedOne, owner, parameter),
+                             BuildFrame(0, code::kRead, owner, parameter));
   if (answered) *answered = ok;
   if (!ok) return std::nullopt;
   return cache_.Find(owner, parameter);
 }
 
 bool LinkClient::ReadParameterRange(uint16_t mask, uint16_t value) {
-  return RequestAndWait(BuildFrame(0, code::kRangeRead, mask, value));
+  return AskAndWait(AskedKey(kAskedRange, mask, value),
+                    BuildFrame(0, code::kRangeRead, mask, value));
+}
+
+bool LinkClient::AskAndWait(uint64_t asked, const std::vector<uint8_t>& frame) {
+  // Requests are one at a time; the read that waits owns asked_ meanwhile.
+  std::lock_guard ask(askMutex_);
+  asked_.store(asked, std::memory_order_release);
+  const bool ok = RequestAndWait(frame);
+  asked_.store(0, std::memory_order_release);
+  return ok;
+}
+
+bool LinkClient::IsAsked(uint16_t owner, uint16_t parameter) const {
+  const uint64_t asked = asked_.load(std::memory_order_acquire);
+  const auto a = static_cast<uint16_t>(asked >> 16);
+  const auto b = static_cast<uint16_t>(asked);
+  switch (asked >> 32) {
+    case kAskedOne:
+      return owner == a && parameter == b;
+    case kAskedRange:
+      return (parameter & a) == b;
+    default:
+      return false;
+  }
 }
 
 bool LinkClient::NextParameter(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
@@ -148,6 +178,10 @@ bool LinkClient::KeepAliveTick() {
 }
 
 void LinkClient::OnLinkFailure(int stringId, int64_t code) {
+  // Kept for the caller of a request that failed with the link, so that it
+  // reports the lost link rather than what the missing answer would mean.
+  lastErrorId_ = stringId;
+  lastErrorCode_ = code;
   {
     // The reply can no longer come: end a waiting request now rather than
     // after the time-out.

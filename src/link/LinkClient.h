@@ -12,6 +12,7 @@
 // - State() and Cache(): any thread (atomics / the cache's own lock).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -67,7 +68,8 @@ class LinkClient : public FrameSink {
   // change the address first), false gives up and Connect returns false.
   using RetryDecision = std::function<bool(int stringId, int64_t code)>;
   bool Connect(const RetryDecision& askRetry);
-  // One attempt; the failure is in LastError.
+  // One attempt; the failure is in LastError, which also takes the failure
+  // of the link afterwards (153, 275) until the next attempt.
   bool OpenLink();
   void Close();
   bool HasLink() const;
@@ -80,8 +82,10 @@ class LinkClient : public FrameSink {
     return SendFrame(frame.data(), frame.size());
   }
   // Sends a whole frame and waits for an end-of-reply frame, or for the
-  // reply time-out counted from the last received frame. True when a reply
-  // arrived; its code is then State().lastReplyCode.
+  // reply time-out counted from the last received frame that answers a
+  // request (FrameKind::kReply in the frame table; polls and events do not
+  // count). True when a reply arrived; its code is then
+  // State().lastReplyCode.
   bool RequestAndWait(const std::vector<uint8_t>& frame);
 
   // Data memory.
@@ -113,6 +117,15 @@ class LinkClient : public FrameSink {
 
  private:
   void RegisterProtocolHandlers();
+  // What the pending read asks for: kind << 32 | a << 16 | b, 0 for nothing.
+  static constexpr uint64_t kAskedOne = 1;    // a = owner, b = parameter
+  static constexpr uint64_t kAskedRange = 2;  // a = mask, b = value
+  static constexpr uint64_t AskedKey(uint64_t kind, uint16_t a, uint16_t b) {
+    return kind << 32 | uint64_t{a} << 16 | b;
+  }
+  bool AskAndWait(uint64_t asked, const std::vector<uint8_t>& frame);
+  // Whether a received record answers the pending read (receive thread).
+  bool IsAsked(uint16_t owner, uint16_t parameter) const;
   void EndOfReply(uint16_t code);
   void OnLoginAccepted(const ReceivedFrame& f);
   void OnMediaControl(const ReceivedFrame& f);
@@ -126,8 +139,8 @@ class LinkClient : public FrameSink {
   int connectTimeoutMs_ = 10000;
   std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
   bool pollingWait_ = false;
-  int lastErrorId_ = 0;
-  int64_t lastErrorCode_ = -1;
+  std::atomic<int> lastErrorId_{0};  // written by the receive thread on failure
+  std::atomic<int64_t> lastErrorCode_{-1};
 
   mutable std::mutex linkMutex_;  // guards link_ (not held while closing)
   std::unique_ptr<CCliSocket> link_;
@@ -138,6 +151,9 @@ class LinkClient : public FrameSink {
   bool replyReceived_ = false;
   std::atomic<bool> waiting_{false};
   std::chrono::steady_clock::time_point deadline_;
+
+  std::mutex askMutex_;  // one read at a time owns asked_
+  std::atomic<uint64_t> asked_{0};
 
   LinkState state_;
   DataMemCache cache_;

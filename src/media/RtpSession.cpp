@@ -23,6 +23,8 @@ uint32_t ReadBe32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
 // Version 2, no padding, extension or contributing sources. The SSRC goes
 // out in the processor's (little-endian) byte order, as peers have always
 // seen it from this phone.
@@ -81,6 +83,12 @@ uint8_t RtpSession::OpenRtp(uint16_t localPort, uint16_t remotePort, uint32_t re
   dtmfDuration_ = 0;
   ssrc_ = ssrcGenerator_.Next();
   remote_ = RtpEndpoint{remoteAddress, remotePort};
+  source_ = remote_;
+  sourceHeard_ = false;
+  lastSourceCycle_ = 0;
+  receiveCycle_ = 0;
+  sourceChanges_ = 0;
+  candidates_ = {};
   eventPayloadType_ = eventPayloadType;
   open_.store(true, std::memory_order_release);
 
@@ -147,15 +155,69 @@ bool RtpSession::RtpSendEvent(const uint8_t payload[4], bool marker, uint32_t ti
 
 void RtpSession::RtpReceiveAll() {
   if (!socketOpen_.load(std::memory_order_acquire)) return;
+  ++receiveCycle_;
   for (int i = 0; i < kMaxDatagramsPerReceive; ++i) {
     RtpEndpoint from;
     const std::ptrdiff_t n = socket_->ReceiveFrom(receiveBuffer_, from);
     if (n <= 0) return;  // nothing waiting, an error or an empty datagram
-    if (symmetric_.load(std::memory_order_relaxed)) remote_ = from;
     // A datagram larger than the buffer was cut by the read: dropped whole.
     if (static_cast<size_t>(n) > receiveBuffer_.size()) continue;
+    if (!AcceptDatagram(receiveBuffer_.data(), static_cast<size_t>(n), from)) continue;
     FileDatagram(receiveBuffer_.data(), static_cast<size_t>(n));
   }
+}
+
+bool RtpSession::IsCallRtp(const uint8_t* d, size_t length) const {
+  if (length < kHeaderBytes || (d[0] >> 6) != 2) return false;
+  const size_t contributing = d[0] & 0x0F;
+  if (length < kHeaderBytes + 4 * contributing) return false;
+  const uint8_t payloadType = d[1] & 0x7F;
+  return payloadType == voicePayloadType_ || payloadType == eventPayloadType_;
+}
+
+bool RtpSession::AcceptDatagram(const uint8_t* d, size_t length, const RtpEndpoint& from) {
+  // Anything but the call's own RTP neither plays nor moves the session.
+  if (!IsCallRtp(d, length)) return false;
+  if (from == source_) {
+    sourceHeard_ = true;
+    lastSourceCycle_ = receiveCycle_;
+    return true;
+  }
+  // Another source: count its run of consecutive packets of one SSRC.
+  const uint32_t ssrc = ReadBe32(d + 8);
+  const uint16_t sequence = ReadBe16(d + 2);
+  Candidate* slot = nullptr;
+  Candidate* victim = nullptr;  // a free slot, else the one heard longest ago
+  for (Candidate& c : candidates_) {
+    if (c.run > 0 && c.from == from) {
+      slot = &c;
+      break;
+    }
+    if (!victim || (victim->run != 0 && (c.run == 0 || c.lastCycle < victim->lastCycle))) {
+      victim = &c;
+    }
+  }
+  if (!slot) {
+    slot = victim;
+    *slot = Candidate{from, ssrc, sequence, 0, receiveCycle_};
+  }
+  const bool inSequence = slot->run > 0 && slot->ssrc == ssrc &&
+                          sequence == static_cast<uint16_t>(slot->lastSequence + 1);
+  slot->run = inSequence ? std::min(slot->run + 1, kLatchRun) : 1;
+  slot->ssrc = ssrc;
+  slot->lastSequence = sequence;
+  slot->lastCycle = receiveCycle_;
+
+  const bool sourceQuiet = !sourceHeard_ || receiveCycle_ - lastSourceCycle_ >= kQuietCycles;
+  if (slot->run < kLatchRun || !sourceQuiet) return false;
+  // The media have moved (or come through NAT from elsewhere): follow them.
+  source_ = from;
+  sourceHeard_ = true;
+  lastSourceCycle_ = receiveCycle_;
+  ++sourceChanges_;
+  candidates_ = {};
+  if (symmetric_.load(std::memory_order_relaxed)) remote_ = from;
+  return true;
 }
 
 void RtpSession::FileDatagram(const uint8_t* datagram, size_t length) {

@@ -88,8 +88,19 @@ class RtpSession {
   RtpSession(const RtpSession&) = delete;
   RtpSession& operator=(const RtpSession&) = delete;
 
+  // Source latching: the session plays (and with symmetric RTP answers)
+  // only the valid RTP packets of one source, at first the endpoint the PBX
+  // named. Another source takes over only after kLatchRun consecutive
+  // in-sequence packets of one SSRC while the current source has sent
+  // nothing for kQuietCycles receive cycles (10 ms each on the audio
+  // thread); until then its packets are dropped.
+  static constexpr int kLatchRun = 4;
+  static constexpr uint32_t kQuietCycles = 20;
+  static constexpr size_t kCandidateSlots = 4;
+
   void SetTrace(TraceSink trace) { trace_ = std::move(trace); }
-  // "Symmetric RTP": every datagram read redirects the session to its source.
+  // "Symmetric RTP": packets go to where the latched source's media come
+  // from (through NAT this need not be the endpoint the PBX named).
   void SetSymmetricRtp(bool on) { symmetric_.store(on, std::memory_order_relaxed); }
 
   // Returns kRtpOpened, kRtpAlreadyOpen, kRtpSocketFailed (the session then
@@ -108,7 +119,9 @@ class RtpSession {
   void RtpSendFrame(const uint8_t* bytes, size_t length);
   // One telephone-event packet, sent at once; false without a socket.
   bool RtpSendEvent(const uint8_t payload[4], bool marker, uint32_t timestamp);
-  // Reads every waiting datagram and files its frames.
+  // One receive cycle: reads every waiting datagram (at most
+  // kMaxDatagramsPerReceive) and files the frames of those from the latched
+  // source.
   void RtpReceiveAll();
   // Files one received datagram of `length` bytes into the jitter buffer.
   void FileDatagram(const uint8_t* datagram, size_t length);
@@ -125,6 +138,9 @@ class RtpSession {
   uint32_t LastTimestamp() const { return lastTimestamp_; }
   size_t PendingBytes() const { return pendingBytes_; }
   RtpEndpoint Remote() const { return remote_; }
+  // The source whose packets are played; how many times it changed.
+  RtpEndpoint Source() const { return source_; }
+  uint32_t SourceChanges() const { return sourceChanges_; }
   uint8_t VoicePayloadType() const { return voicePayloadType_; }
   uint8_t EventPayloadType() const { return eventPayloadType_; }
   uint16_t LocalPort() const { return socket_->LocalPort(); }
@@ -133,6 +149,11 @@ class RtpSession {
 
  private:
   void SendVoicePacket(bool speech);
+  // Whether a datagram read from `from` is played: valid RTP of the call
+  // from the latched source, or the packet that completes another source's
+  // run while the latched one is quiet (it is latched then).
+  bool AcceptDatagram(const uint8_t* datagram, size_t length, const RtpEndpoint& from);
+  bool IsCallRtp(const uint8_t* datagram, size_t length) const;
   void Trace(std::string_view line) const;
 
   JitterBuffer& jitter_;
@@ -165,6 +186,21 @@ class RtpSession {
   std::atomic<uint32_t> dtmfWrite_{0};
   uint16_t dtmfDuration_ = 0;
   uint32_t dtmfTimestamp_ = 0;
+
+  // Source latching (audio thread; reset by OpenRtp).
+  struct Candidate {
+    RtpEndpoint from;
+    uint32_t ssrc = 0;
+    uint16_t lastSequence = 0;
+    int run = 0;  // 0: the slot is free
+    uint32_t lastCycle = 0;
+  };
+  RtpEndpoint source_;
+  bool sourceHeard_ = false;
+  uint32_t lastSourceCycle_ = 0;
+  uint32_t receiveCycle_ = 0;
+  uint32_t sourceChanges_ = 0;
+  std::array<Candidate, kCandidateSlots> candidates_{};
 
   std::array<uint8_t, kHeaderBytes + kPayloadCapacity> sendBuffer_{};
   std::array<uint8_t, kReceiveBufferBytes> receiveBuffer_{};

@@ -66,16 +66,23 @@ LoginResult Login(LinkClient& link, const LoginParams& params, SessionFlags& fla
     return Refused(link, {kStrIncompatible, {std::to_string(kPhoneProtocolVersion), range}});
   }
 
+  // A read that went unanswered failed with the link (lost or silent): that
+  // is reported as such, never as what a missing record would mean. Only a
+  // PBX that answers without the record gets the fallback values.
   const uint16_t ownId = state.ownId;
-  const auto options = link.ReadParameter(kSystemOwner, kParamSystemOptions);
+  bool answered = false;
+  const auto options = link.ReadParameter(kSystemOwner, kParamSystemOptions, &answered);
+  if (!answered) return LoginResult{false, true, {}};
   flags.hotelFunctions = options && (ParseHexNumber(ParameterText(*options)) & 0x8) != 0 &&
                          (state.edition & kEditionHotel) != 0;
-  const auto extFlags = link.ReadParameter(ownId, kParamFlags);
+  const auto extFlags = link.ReadParameter(ownId, kParamFlags, &answered);
+  if (!answered) return LoginResult{false, true, {}};
   flags.mayAssignCharges =
       extFlags && (ParseHexNumber(ParameterText(*extFlags)) & 0x80000000u) != 0;
 
   // The comparison is numeric: "0042" and "42" are the same password.
-  const auto stored = link.ReadParameter(ownId, kParamPassword);
+  const auto stored = link.ReadParameter(ownId, kParamPassword, &answered);
+  if (!answered) return LoginResult{false, true, {}};
   const int expected = stored ? ParseDecimalNumber(ParameterText(*stored)) : kFallbackPassword;
   if (ParseDecimalNumber(params.password) != expected) {
     return Refused(link, {kStrBadPassword, {}});

@@ -49,7 +49,8 @@ struct SessionFlags {
 
 struct LoginResult {
   bool ok = false;
-  // The PBX never answered: the caller shows the connection error.
+  // The PBX never answered the login or one of its reads (the link was
+  // lost or went silent): the caller shows the connection error.
   bool noReply = false;
   SessionMessage message;  // when !ok and the PBX answered
 };

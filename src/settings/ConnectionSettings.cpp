@@ -13,15 +13,6 @@ std::optional<std::string> Read(const SettingsStore& store, std::string_view nam
   return value;
 }
 
-// Ports are kept in range whatever the file says: the dialog's fields take
-// 1-65535 only.
-int ReadPort(const SettingsStore& store, std::string_view name, int fallback) {
-  const auto text = Read(store, name);
-  if (!text) return fallback;
-  const int port = ParseDecimalNumber(*text);
-  return port >= kMinPort && port <= kMaxPort ? port : fallback;
-}
-
 const char* Flag(bool on) { return on ? "1" : "0"; }
 
 }  // namespace
@@ -40,8 +31,10 @@ ConnectionSettings LoadConnectionSettings(const SettingsStore& store) {
   if (const auto v = Read(store, kSettingConnectToIp)) s.connectToIp = ParseFlag(*v);
   if (const auto v = Read(store, kSettingIpAddress)) s.ipAddress = ParseHexNumber(*v);
   if (const auto v = Read(store, kSettingDevice)) s.device = *v;
-  s.port = ReadPort(store, kSettingPort, kDefaultPort);
-  s.rtpPort = ReadPort(store, kSettingRtpPort, kDefaultRtpPort);
+  // Ports are kept in range whatever the file says: the dialog's fields take
+  // 1-65535 only, and the dialog names the stored text it could not use.
+  s.port = ReadPortSetting(store, kSettingPort, kDefaultPort, nullptr, &s.unusablePort);
+  s.rtpPort = ReadPortSetting(store, kSettingRtpPort, kDefaultRtpPort, nullptr, &s.unusableRtpPort);
   if (const auto v = Read(store, kSettingSymmetricRtp)) s.symmetricRtp = ParseFlag(*v);
   if (const auto v = Read(store, kSettingEchoCanc)) s.echoCanc = ParseFlag(*v);
   if (const auto v = Read(store, kSettingVadEnable)) s.vadEnable = ParseFlag(*v);

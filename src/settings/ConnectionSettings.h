@@ -38,6 +38,10 @@ struct ConnectionSettings {
   bool echoCanc = false;
   bool vadEnable = false;
   int codecIndex = 0;  // into CodecItems()
+  // The stored text of "Port" / "RTP port" when it was no port and the
+  // default stands in its place; the dialog shows it.
+  std::optional<std::string> unusablePort;
+  std::optional<std::string> unusableRtpPort;
 };
 
 // The values the dialog opens with, each with its default when missing.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "base/DebugTrace.h"
 #include "support/MemorySettingsStore.h"
 
 namespace zy {
@@ -435,6 +438,57 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsStoreTest, LongTextsAreCutLikeEveryRead) {
   Put("Extension", std::string(300, '7'));
   EXPECT_EQ(LoadStartupSettings(store).extension, std::string(255, '7'));
+}
+
+// Stored ports that are no port fall back to the default with a trace line
+// naming the stored text; they never reach the program as wrapped numbers.
+TEST_F(SettingsStoreTest, PortsOutOfRangeFallBackToTheDefaultWithATraceLine) {
+  struct Case {
+    const char* stored;
+    std::optional<int> port;  // nothing: not a port
+  };
+  const std::vector<Case> cases = {
+      {"20000", 20000},
+      {" 40010 ", 40010},
+      {"1", 1},
+      {"65535", 65535},
+      {"070", 70},
+      {"70000", std::nullopt},
+      {"-1", std::nullopt},
+      {"abc", std::nullopt},
+      {"0", std::nullopt},
+      {"", std::nullopt},
+      {"20000x", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"4294967297", std::nullopt},
+      {"+20", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(ParsePort(c.stored), c.port);
+    std::vector<std::string> traces;
+    const DebugTraceSink previous =
+        SetDebugTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+    Put(kSettingConnectToIp, "1");
+    Put(kSettingIpAddress, "0x7f000001");
+    Put(kSettingPort, c.stored);
+    Put(kSettingRtpPort, c.stored);
+    const StartupSettings s = LoadStartupSettings(store);
+    SetDebugTraceSink(previous);
+    EXPECT_EQ(s.port, c.port.value_or(kDefaultPort));
+    EXPECT_EQ(s.rtpPort, c.port.value_or(kDefaultRtpPort));
+    EXPECT_TRUE(s.settingsComplete) << "present, so configured";
+    if (c.port) {
+      EXPECT_TRUE(traces.empty());
+    } else {
+      ASSERT_EQ(traces.size(), 2u);
+      EXPECT_NE(traces[0].find("\"Port\""), std::string::npos) << traces[0];
+      EXPECT_NE(traces[0].find("\"" + std::string(c.stored) + "\""), std::string::npos);
+      EXPECT_NE(traces[0].find("40008"), std::string::npos) << traces[0];
+      EXPECT_NE(traces[1].find("\"RTP port\""), std::string::npos) << traces[1];
+      EXPECT_NE(traces[1].find("20000"), std::string::npos) << traces[1];
+    }
+  }
 }
 
 }  // namespace

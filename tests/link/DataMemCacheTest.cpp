@@ -4,13 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "base/DebugTrace.h"
 #include "link/DataMemCache.h"
 
 namespace zy {
 namespace {
 
-void Put(DataMemCache& c, uint16_t owner, uint16_t param, const std::string& v) {
-  c.Store(owner, param, reinterpret_cast<const uint8_t*>(v.data()), v.size());
+void Put(DataMemCache& c, uint16_t owner, uint16_t param, const std::string& v,
+         bool requested = true) {
+  c.Store(owner, param, reinterpret_cast<const uint8_t*>(v.data()), v.size(), requested);
 }
 
 std::vector<std::pair<uint16_t, uint16_t>> Walk(const DataMemCache& c, uint16_t mask,
@@ -69,6 +71,69 @@ TEST(DataMemCache, AWalkSurvivesChangesBetweenSteps) {
   ASSERT_TRUE(c.Next(pos, 0xFFFF, 257, owner, param, &payload));
   EXPECT_EQ(owner, 4);
   EXPECT_EQ(payload, "changed");
+}
+
+// A PBX pushing 200,000 records with new keys that nobody asked for: the
+// cache stays at its bound, drops the oldest first and says so in the
+// trace, and what was read or written stays.
+TEST(DataMemCache, UnrequestedRecordsAreBounded) {
+  std::vector<std::string> traces;
+  const DebugTraceSink previous =
+      SetDebugTraceSink([&](std::string_view line) { traces.emplace_back(line); });
+  DataMemCache c;
+  ASSERT_EQ(c.UnrequestedLimit(), DataMemCache::kDefaultUnrequestedLimit);
+  Put(c, 0x0012, 258, std::string("201\0", 4));           // read
+  Put(c, 0x0012, 272, std::string("In riunione\0", 12));  // written
+  const std::string value(20, 'x');
+  constexpr uint32_t kFlood = 200000;
+  for (uint32_t i = 0; i < kFlood; ++i) {
+    Put(c, static_cast<uint16_t>(i), static_cast<uint16_t>(0x3000 + i / 65536), value, false);
+  }
+  SetDebugTraceSink(previous);
+
+  const size_t limit = DataMemCache::kDefaultUnrequestedLimit;
+  EXPECT_EQ(c.UnrequestedCount(), limit);
+  EXPECT_EQ(c.Size(), limit + 2);
+  EXPECT_EQ(c.DroppedCount(), kFlood - limit);
+  // The memory held is that of the bound, not of the flood.
+  EXPECT_EQ(c.PayloadBytes(), limit * value.size() + 4 + 12);
+  EXPECT_TRUE(c.Contains(0x0012, 258));
+  EXPECT_TRUE(c.Contains(0x0012, 272));
+  // The newest are kept, the oldest gone.
+  const uint32_t last = kFlood - 1, firstKept = kFlood - limit;
+  EXPECT_TRUE(
+      c.Contains(static_cast<uint16_t>(last), static_cast<uint16_t>(0x3000 + last / 65536)));
+  EXPECT_TRUE(c.Contains(static_cast<uint16_t>(firstKept),
+                         static_cast<uint16_t>(0x3000 + firstKept / 65536)));
+  EXPECT_FALSE(c.Contains(static_cast<uint16_t>(firstKept - 1),
+                          static_cast<uint16_t>(0x3000 + (firstKept - 1) / 65536)));
+  ASSERT_FALSE(traces.empty());
+  EXPECT_LE(traces.size(), 20u) << "a flood does not flood the trace";
+  EXPECT_NE(traces[0].find("50000"), std::string::npos) << traces[0];
+}
+
+TEST(DataMemCache, AnsweredRecordsStayAndRefreshedOnesGoLast) {
+  DataMemCache c;
+  c.SetUnrequestedLimit(3);
+  Put(c, 1, 900, "a", false);
+  Put(c, 2, 900, "b", false);
+  Put(c, 3, 900, "c", false);
+  Put(c, 1, 900, "a2", false);  // refreshed: now the newest
+  Put(c, 2, 900, "b2", true);   // asked for after all: kept from now on
+  Put(c, 2, 900, "b3", false);  // a later push does not make it unrequested
+  Put(c, 4, 900, "d", false);
+  Put(c, 5, 900, "e", false);
+  EXPECT_FALSE(c.Contains(3, 900));
+  EXPECT_EQ(c.Find(2, 900), "b3");
+  EXPECT_EQ(c.UnrequestedCount(), 3u);
+  EXPECT_TRUE(c.Contains(1, 900));
+  Put(c, 6, 900, "f", false);
+  EXPECT_FALSE(c.Contains(1, 900));
+  EXPECT_TRUE(c.Remove(6, 900));
+  EXPECT_EQ(c.UnrequestedCount(), 2u);
+  c.Clear();
+  EXPECT_EQ(c.UnrequestedCount(), 0u);
+  EXPECT_EQ(c.PayloadBytes(), 0u);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The link client against the simulator on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "link/Codes.h"
+#include "link/Frame.h"
 #include "support/SimLink.h"
 
 namespace zy::test {
@@ -129,6 +132,58 @@ TEST_F(LinkTest, SpacedRecordsKeepTheRequestAliveWhileSilenceTimesOut) {
   bool answered = true;
   EXPECT_FALSE(link.ReadParameter(0x0010, 258, &answered));
   EXPECT_FALSE(answered);
+}
+
+// A PBX that takes the login, never answers it, but polls the phone every
+// few milliseconds: the polls are not part of any reply, so the request
+// still times out instead of waiting for ever.
+TEST_F(LinkTest, KeepAlivePollsDoNotHoldOffTheTimeOut) {
+  StartWith({}, 150ms);
+  sim->SetSilent(true);
+  sim->SetKeepAlivePeriod(5ms);
+  // Unrelated events push nothing either.
+  std::atomic<bool> stop{false};
+  std::thread pusher([&] {
+    while (!stop) {
+      sim->SendStatusLine(1, 0, "x");
+      std::this_thread::sleep_for(7ms);
+    }
+  });
+  auto request = std::async(std::launch::async, [&] {
+    return link.RequestAndWait(BuildFrame(20000, code::kLogin, 0, 0, Text("201")));
+  });
+  // Far beyond the 150 ms time-out; only a fault waits this long.
+  const bool ended = request.wait_for(5s) == std::future_status::ready;
+  stop = true;
+  pusher.join();
+  if (!ended) sim->DropClient();  // the lost link ends the wait
+  ASSERT_TRUE(ended) << "the polls kept the request waiting";
+  EXPECT_FALSE(request.get());
+  EXPECT_GE(CountReceived(code::kLogin), 1u);
+}
+
+// Records the PBX pushes outside any request fill the cache only up to its
+// bound; what a read or a range read asked for is kept past it.
+TEST_F(LinkTest, UnrequestedRecordsAreBoundedAnsweredOnesKept) {
+  pbxsim::Scenario s;
+  for (uint16_t owner = 0x10; owner < 0x10 + 300; ++owner) s.SetRecord(owner, 257, "1");
+  s.SetRecord(0x0010, 258, "201");
+  StartWith(std::move(s));
+  link.Cache().SetUnrequestedLimit(100);
+  ASSERT_TRUE(link.ReadParameterRange(0xFFFF, 257));
+  ASSERT_EQ(link.ReadParameter(0x0010, 258), Text("201"));
+  for (uint16_t i = 0; i < 2000; ++i) ASSERT_TRUE(sim->SendFrame(i, 0x3000, {'v', 0}));
+  // The pushed records are in once a request sent after them is answered.
+  ASSERT_TRUE(link.ReadParameterRange(0xFFFF, 1));
+  EXPECT_EQ(link.Cache().UnrequestedCount(), 100u);
+  EXPECT_EQ(link.Cache().Size(), 300u + 1 + 100);
+  EXPECT_TRUE(link.Cache().Contains(1999, 0x3000));
+  EXPECT_FALSE(link.Cache().Contains(0, 0x3000));
+  uint64_t pos = 0;
+  uint16_t owner = 0;
+  int n = 0;
+  while (link.NextParameter(pos, 0xFFFF, 257, owner)) ++n;
+  EXPECT_EQ(n, 300);
 }
 
 TEST_F(LinkTest, GarbageSplitAndCoalescedFramesReachTheDispatcher) {

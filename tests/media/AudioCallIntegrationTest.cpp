@@ -10,9 +10,11 @@
 // of call.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -192,6 +194,44 @@ struct CallCase {
   bool echoCanc;
   bool vad;
   double minCorrelation;
+  // A stranger floods the phone's RTP port with valid packets of the call's
+  // payload type (in sequence, noise) and 1-byte datagrams meanwhile.
+  bool foreignFlood = false;
+};
+
+// Sends valid RTP noise and runts to `port` every 2 ms until stopped.
+class ForeignFlood {
+ public:
+  ForeignFlood(uint16_t port, uint8_t payloadType) {
+    thread_ = std::thread([this, port, payloadType] {
+      std::mt19937 rng(99);
+      uint16_t seq = 0;
+      uint32_t timestamp = 0;
+      while (!stop_) {
+        std::vector<uint8_t> noise(160);
+        for (auto& b : noise) b = static_cast<uint8_t>(rng());
+        peer_.SendTo(port, test::RtpPacket(payloadType, false, seq++, timestamp, noise));
+        timestamp += 160;
+        if (seq % 4 == 0) peer_.SendTo(port, {0x80});
+        ++sent_;
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+  }
+  ~ForeignFlood() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int Sent() const { return sent_; }
+  // What the phone sent to the stranger.
+  int Answered() const { return peer_.DrainWaiting(); }
+
+ private:
+  test::UdpPeer peer_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
 };
 
 class AudioCallCases : public AudioCallTest, public ::testing::WithParamInterface<CallCase> {};
@@ -209,10 +249,20 @@ TEST_P(AudioCallCases, EchoServiceGivesTheMicrophoneBack) {
   ASSERT_EQ(mediaPath->Session().IsG729(), c.codec == pbxsim::codec::kG729);
 
   Serve(1000ms);
+  std::optional<ForeignFlood> flood;
+  if (c.foreignFlood) {
+    flood.emplace(static_cast<uint16_t>(settings.rtpPort), mediaPath->Session().VoicePayloadType());
+  }
   // Keypad digits during the call go in-band while the session has a socket.
   ASSERT_EQ(mediaPath->QueueDtmfDigit(5), DtmfQueueResult::kQueued);
   ASSERT_EQ(mediaPath->QueueDtmfDigit(11), DtmfQueueResult::kQueued);
   Serve(2000ms);
+  if (flood) {
+    flood->Stop();
+    EXPECT_GT(flood->Sent(), 300);
+    EXPECT_EQ(flood->Answered(), 0) << "the phone answered the stranger";
+    EXPECT_EQ(mediaPath->Session().SourceChanges(), 0u);
+  }
 
   const AudioEngine::Stats stats = engine->RunStats();
   const VirtualAudioDevice& device = devices->Device(0);
@@ -259,8 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CallCase{"G.711 echo suppression", pbxsim::codec::kG711, true, false, 0.9},
                       CallCase{"G.729", pbxsim::codec::kG729, false, false, 0.7},
                       CallCase{"G.729 VAD", pbxsim::codec::kG729, false, true, 0.7},
-                      CallCase{"G.729 VAD echo suppression", pbxsim::codec::kG729, true, true,
-                               0.7}),
+                      CallCase{"G.729 VAD echo suppression", pbxsim::codec::kG729, true, true, 0.7},
+                      CallCase{"G.711 foreign flood", pbxsim::codec::kG711, false, false, 0.95,
+                               true}),
     [](const ::testing::TestParamInfo<CallCase>& info) {
       std::string n;
       for (const char* p = info.param.name; *p != '\0'; ++p) {

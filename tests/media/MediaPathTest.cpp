@@ -109,8 +109,14 @@ TEST_F(MediaPathTest, SymmetricSettingReachesTheSession) {
   MediaSettings settings;
   settings.symmetricRtp = false;
   ASSERT_EQ(path.OpenCallMedia(kG711Peer, settings), kRtpOpened);
-  net->incoming.push_back({RtpPacket(8, true, 0, 0, std::vector<uint8_t>(80, 0xD5)), {9, 9}});
+  // A run that the session follows: with the setting off it plays the new
+  // source but keeps sending where the PBX said.
+  for (uint16_t seq = 0; seq < RtpSession::kLatchRun; ++seq) {
+    net->incoming.push_back(
+        {RtpPacket(8, seq == 0, seq, 80u * seq, std::vector<uint8_t>(80, 0xD5)), {9, 9}});
+  }
   path.Session().RtpReceiveAll();
+  EXPECT_EQ(path.Session().Source(), (RtpEndpoint{9, 9}));
   EXPECT_EQ(path.Session().Remote(), (RtpEndpoint{0x0A000105, 30000}));
 }
 

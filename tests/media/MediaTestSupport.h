@@ -192,6 +192,13 @@ class UdpPeer {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   }
+  // Datagrams waiting now, read and counted without waiting.
+  int DrainWaiting() const {
+    int n = 0;
+    uint8_t buf[2048];
+    while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) >= 0) ++n;
+    return n;
+  }
   // The next datagram; empty when none comes within a second.
   std::vector<uint8_t> Receive() const {
     pollfd p{fd_, POLLIN, 0};

@@ -104,20 +104,41 @@ TEST_F(RtpIntegrationTest, ReceivedPacketIsPlayedAfterTheJitterDelay) {
   for (size_t i = 0; i < 80; ++i) ASSERT_EQ(out[i], AlawDecode(payload[80 + i]));
 }
 
-TEST_F(RtpIntegrationTest, SymmetricRtpFollowsTheSourceOfAnyDatagram) {
-  Peer pbx, elsewhere;
+// On real sockets: a stranger's 1-byte datagram and telephone event move
+// nothing; when the PBX's media move to a new port, the phone follows them
+// once the old port is quiet and answers there.
+TEST_F(RtpIntegrationTest, SymmetricRtpFollowsOnlyAMovedSource) {
+  Peer pbx, stranger, moved;
   ASSERT_EQ(Open(pbx), kRtpOpened);
-  // A telephone event (dropped for its payload type) from a new source.
-  elsewhere.SendTo(LocalPort(), RtpPacket(101, true, 0, 0, {5, 0, 0, 0}));
-  for (int i = 0; i < 1000 && path.Session().Remote().port != elsewhere.Port(); ++i) {
-    path.Session().RtpReceiveAll();
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(path.Session().Remote(), (RtpEndpoint{kLoopback, elsewhere.Port()}));
+  // One at a time: the socket's small receive buffer holds little more.
+  // Loopback queues a datagram before sendto returns.
+  stranger.SendTo(LocalPort(), {0x80});
+  path.Session().RtpReceiveAll();
+  stranger.SendTo(LocalPort(), RtpPacket(101, true, 0, 0, {5, 0, 0, 0}));
+  path.Session().RtpReceiveAll();
+  EXPECT_EQ(path.Session().Remote(), (RtpEndpoint{kLoopback, pbx.Port()}));
+  pbx.SendTo(LocalPort(), RtpPacket(8, true, 0, 160, std::vector<uint8_t>(160, 0x22)));
+  ASSERT_TRUE(ReceiveUntilFiled());
+  EXPECT_EQ(path.Session().Remote(), (RtpEndpoint{kLoopback, pbx.Port()}));
   const Frame f{};
   path.EncodeAndSend(f.data(), 80);
   path.EncodeAndSend(f.data(), 80);
-  EXPECT_EQ(elsewhere.Receive().size(), 172u);
+  EXPECT_EQ(pbx.Receive().size(), 172u);
+
+  // The PBX now sends from `moved`, one packet per receive cycle.
+  uint16_t seq = 1;
+  int sent = 0;
+  for (; sent < 200 && path.Session().Remote().port != moved.Port(); ++sent) {
+    moved.SendTo(LocalPort(), RtpPacket(8, false, seq, 160u * seq, std::vector<uint8_t>(160)));
+    ++seq;
+    std::this_thread::sleep_for(1ms);
+    path.Session().RtpReceiveAll();
+  }
+  ASSERT_EQ(path.Session().Remote(), (RtpEndpoint{kLoopback, moved.Port()}));
+  EXPECT_LE(sent, static_cast<int>(RtpSession::kQuietCycles) + RtpSession::kLatchRun + 5);
+  path.EncodeAndSend(f.data(), 80);
+  path.EncodeAndSend(f.data(), 80);
+  EXPECT_EQ(moved.Receive().size(), 172u);
 }
 
 TEST_F(RtpIntegrationTest, OddPortAndPortInUse) {
@@ -145,22 +166,17 @@ TEST_F(RtpIntegrationTest, OddPortAndPortInUse) {
 // Datagrams beyond the 333-byte buffer are dropped whole; an empty datagram
 // ends one receive round but does not hold up the datagram behind it.
 TEST_F(RtpIntegrationTest, OversizedAndEmptyDatagramsDoNotStopReception) {
-  Peer pbx, elsewhere;
+  Peer pbx;
   ASSERT_EQ(Open(pbx), kRtpOpened);
-  // Sent from another source, so that reading it shows in the remote.
-  elsewhere.SendTo(LocalPort(), RtpPacket(8, true, 0, 800, std::vector<uint8_t>(1000, 0x11)));
-  for (int i = 0; i < 1000 && path.Session().Remote().port != elsewhere.Port(); ++i) {
-    path.Session().RtpReceiveAll();
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(path.Session().Remote().port, elsewhere.Port()) << "the datagram was not read";
-  for (int s = 0; s < JitterBuffer::kSlots; ++s) ASSERT_EQ(path.Jitter().SlotLength(s), 0u);
-
+  pbx.SendTo(LocalPort(), RtpPacket(8, true, 0, 800, std::vector<uint8_t>(1000, 0x11)));
+  // Read on its own: the socket's small receive buffer holds little more.
+  path.Session().RtpReceiveAll();
   pbx.SendTo(LocalPort(), {});
   pbx.SendTo(LocalPort(), RtpPacket(8, true, 1, 1600, std::vector<uint8_t>(80, 0x22)));
   ASSERT_TRUE(ReceiveUntilFiled());
   EXPECT_EQ(path.Jitter().SlotLength(0), 80u);
-  EXPECT_EQ(path.Jitter().SlotTimestamp(0), 1600u);
+  EXPECT_EQ(path.Jitter().SlotTimestamp(0), 1600u) << "only the last datagram was filed";
+  for (int s = 1; s < JitterBuffer::kSlots; ++s) EXPECT_EQ(path.Jitter().SlotLength(s), 0u);
 }
 
 // Full voice cycles; returns how many received frames were decoded.

@@ -177,23 +177,134 @@ TEST_F(RtpSessionTest, CloseTracesOnlyAnOpenSession) {
   EXPECT_FALSE(net->open);
 }
 
-TEST_F(RtpSessionTest, SymmetricRtpRedirectsEvenForADroppedDatagram) {
+// Nothing but the call's own RTP moves the session: a 1-byte datagram, a
+// short or non-version-2 one, another payload type, a single valid packet.
+TEST_F(RtpSessionTest, OnlyARunOfValidRtpFromAQuietSourceRedirects) {
+  const RtpEndpoint stranger{0xC0A80107, 41000};
+  std::vector<uint8_t> version1 = RtpPacket(8, false, 0, 0, std::vector<uint8_t>(160, 1));
+  version1[0] = 0x40;
+  std::vector<uint8_t> csrcMissing = RtpPacket(8, false, 0, 0, {});
+  csrcMissing[0] = 0x82;  // two contributing sources announced, none there
+  const std::vector<std::vector<uint8_t>> cases = {
+      {0x80},
+      {0x80, 0x08, 0, 1, 0, 0, 0, 0, 1, 2, 3},
+      version1,
+      csrcMissing,
+      RtpPacket(0, false, 0, 0, std::vector<uint8_t>(160, 1)),
+      RtpPacket(8, false, 0, 0, std::vector<uint8_t>(160, 1)),
+      RtpPacket(101, true, 0, 0, {1, 0, 0, 0}),
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(Open(8), kRtpOpened);
+    // Four of each, in sequence where they have one: only valid RTP counts.
+    for (uint16_t k = 0; k < (i + 2 < cases.size() ? 4 : 1); ++k) {
+      std::vector<uint8_t> d = cases[i];
+      if (d.size() >= 4) d[3] = static_cast<uint8_t>(k);
+      net->incoming.push_back({d, stranger});
+    }
+    session.RtpReceiveAll();
+    EXPECT_EQ(session.Remote(), (RtpEndpoint{kPeerAddress, kPeerPort})) << i;
+    EXPECT_EQ(jitter.SlotLength(0), 0u) << i;
+    SendFrames(2, 80);
+    ASSERT_FALSE(net->sent.empty());
+    EXPECT_EQ(net->sent.back().peer, (RtpEndpoint{kPeerAddress, kPeerPort})) << i;
+    session.CloseRtp();
+  }
+}
+
+// The PBX's packets every cycle and a stranger's valid, in-sequence packets
+// four per cycle: the stranger is never played nor answered.
+TEST_F(RtpSessionTest, AForeignFloodDuringTheCallNeverTakesOver) {
   ASSERT_EQ(Open(8), kRtpOpened);
-  const RtpEndpoint newSource{0xC0A80107, 41000};
-  net->incoming.push_back({RtpPacket(101, false, 0, 0, {1, 0, 0, 0}), newSource});
-  session.RtpReceiveAll();
-  EXPECT_EQ(session.Remote(), newSource);
-  EXPECT_EQ(jitter.SlotLength(0), 0u) << "telephone events are not filed";
+  const RtpEndpoint pbx{kPeerAddress, kPeerPort};
+  const RtpEndpoint stranger{0x0A000109, 5004};
+  uint16_t strangerSeq = 0;
+  uint8_t out[80];
+  int pbxFrames = 0;
+  for (uint16_t cycle = 0; cycle < 200; ++cycle) {
+    if (cycle % 2 == 0) {
+      net->incoming.push_back(
+          {RtpPacket(8, false, cycle / 2, 160u * (cycle / 2), std::vector<uint8_t>(160, 0x55)),
+           pbx});
+    }
+    for (int k = 0; k < 4; ++k, ++strangerSeq) {
+      net->incoming.push_back(
+          {RtpPacket(8, false, strangerSeq, 80u * strangerSeq, std::vector<uint8_t>(160, 0xEE)),
+           stranger});
+    }
+    session.RtpReceiveAll();
+    const size_t n = jitter.JitterGet(out);
+    if (n > 0) {
+      ASSERT_EQ(out[0], 0x55) << "cycle " << cycle;
+      ++pbxFrames;
+    }
+  }
+  EXPECT_GT(pbxFrames, 150);
+  EXPECT_EQ(session.Source(), pbx);
+  EXPECT_EQ(session.Remote(), pbx);
+  EXPECT_EQ(session.SourceChanges(), 0u);
+}
+
+// The PBX's media move to a new port: once the old one is quiet, the new
+// one is followed after a short run, and the phone answers there.
+TEST_F(RtpSessionTest, AGenuineSourceChangeIsLatched) {
+  ASSERT_EQ(Open(8), kRtpOpened);
+  const RtpEndpoint pbx{kPeerAddress, kPeerPort};
+  const RtpEndpoint moved{kPeerAddress, kPeerPort + 2};
+  uint16_t seq = 0;
+  for (int cycle = 0; cycle < 50; ++cycle) {
+    net->incoming.push_back({RtpPacket(8, false, seq++, 0, std::vector<uint8_t>(160, 1)), pbx});
+    session.RtpReceiveAll();
+  }
+  // From now on only the new port sends, one packet per cycle.
+  int packetsUntilLatched = 0;
+  for (int cycle = 0; cycle < 100 && session.Source() != moved; ++cycle) {
+    net->incoming.push_back({RtpPacket(8, false, seq++, 0, std::vector<uint8_t>(160, 2)), moved});
+    session.RtpReceiveAll();
+    ++packetsUntilLatched;
+  }
+  EXPECT_EQ(session.Source(), moved);
+  EXPECT_EQ(packetsUntilLatched, static_cast<int>(RtpSession::kQuietCycles))
+      << "latched as soon as the old source counts as quiet";
+  EXPECT_EQ(session.Remote(), moved);
+  EXPECT_EQ(session.SourceChanges(), 1u);
   SendFrames(2, 80);
-  ASSERT_EQ(net->sent.size(), 1u);
-  EXPECT_EQ(net->sent[0].peer, newSource);
+  ASSERT_FALSE(net->sent.empty());
+  EXPECT_EQ(net->sent.back().peer, moved);
+}
+
+// Through NAT the media come from another port than the PBX named: before
+// the named one has sent anything, a run of four packets is enough.
+TEST_F(RtpSessionTest, MediaFromElsewhereAtTheStartAreLatchedAfterAShortRun) {
+  ASSERT_EQ(Open(8), kRtpOpened);
+  const RtpEndpoint nat{0x0A0001FE, 61000};
+  for (uint16_t k = 0; k < RtpSession::kLatchRun; ++k) {
+    EXPECT_NE(session.Source(), nat) << k;
+    net->incoming.push_back({RtpPacket(8, k == 0, static_cast<uint16_t>(100 + k), 160u * k,
+                                       std::vector<uint8_t>(160, 3)),
+                             nat});
+    session.RtpReceiveAll();
+  }
+  EXPECT_EQ(session.Source(), nat);
+  EXPECT_EQ(session.Remote(), nat);
+  // Out of sequence or a changed SSRC starts the count again.
+  session.CloseRtp();
+  ASSERT_EQ(Open(8), kRtpOpened);
+  for (uint16_t seq : {1, 2, 4, 5, 6}) {
+    net->incoming.push_back({RtpPacket(8, false, seq, 0, std::vector<uint8_t>(160, 3)), nat});
+  }
+  session.RtpReceiveAll();
+  EXPECT_NE(session.Source(), nat) << "1, 2, then 4, 5, 6 is no run of four";
 }
 
 TEST_F(RtpSessionTest, WithoutSymmetricRtpTheRemoteStays) {
   session.SetSymmetricRtp(false);
   ASSERT_EQ(Open(8), kRtpOpened);
-  net->incoming.push_back({RtpPacket(8, false, 0, 0, std::vector<uint8_t>(160, 1)), {1, 2}});
+  for (uint16_t seq = 0; seq < 8; ++seq) {
+    net->incoming.push_back({RtpPacket(8, false, seq, 0, std::vector<uint8_t>(160, 1)), {1, 2}});
+  }
   session.RtpReceiveAll();
+  EXPECT_EQ(session.Source(), (RtpEndpoint{1, 2})) << "played from where they come";
   EXPECT_EQ(session.Remote(), (RtpEndpoint{kPeerAddress, kPeerPort}));
 }
 

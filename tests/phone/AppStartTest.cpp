@@ -2,12 +2,16 @@
 // single-instance name and block, language, edition title, "Entra...".
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/SettingsStore.h"
 #include "link/LinkState.h"
 #include "phone/AppStart.h"
+#include "phone/PhoneKeys.h"
 
 namespace zy {
 namespace {
@@ -117,6 +121,28 @@ TEST(LoginEnabledTest, NeedsExtensionPasswordAndCompleteSettings) {
   EXPECT_FALSE(LoginEnabled("", "1234", true));
   EXPECT_FALSE(LoginEnabled("200", "", true));
   EXPECT_FALSE(LoginEnabled("200", "1234", false));
+}
+
+// The README's command-line example dials what the README says it dials,
+// both when it starts the phone and when it hands the number to a running
+// copy.
+TEST(ReadmeExampleTest, TheUriExampleDialsWhatItSays) {
+  std::ifstream in(std::string(ZY_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in) << "README.md";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  std::smatch example;
+  ASSERT_TRUE(
+      std::regex_search(readme, example, std::regex(R"(\nzyphone /(uri:\S+)\n```\s+dials (\d+))")))
+      << "an example 'zyphone /uri:...' followed by 'dials NUMBER'";
+  const std::string parameter = example[1];
+  const std::string dialled = example[2];
+  const auto number = ForwardedNumber(parameter);
+  ASSERT_TRUE(number) << parameter;
+  const std::vector<uint16_t> expected(dialled.begin(), dialled.end());
+  EXPECT_EQ(CommandLineNumberKeys(*number), expected) << "started with the parameter";
+  EXPECT_EQ(ForwardedNumberKeys(*number), expected) << "handed to a running copy";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/StringTable.h"
 #include "link/Codes.h"
+#include "link/LinkMessages.h"
 #include "pbxsim/Simulator.h"
 #include "phone/FirstLogin.h"
 #include "support/MemorySettingsStore.h"
@@ -75,6 +76,48 @@ TEST_F(FirstLoginTest, LogsInStoresTheTypedTextsAndLoadsTheModel) {
   EXPECT_EQ(Setting(kSettingPassword), "0042");
   EXPECT_TRUE(session.addressResolved);
   EXPECT_EQ(sim->Login().codec, 16) << "no stored codec sends code 16";
+}
+
+// The link fails at a read of the login sequence (the password, the
+// extension's flags, the system options): the user is told about the link,
+// never that the password is wrong. A PBX without a password record still
+// gets the fallback comparison.
+TEST_F(FirstLoginTest, ALinkFailureDuringTheLoginIsNeverAWrongPassword) {
+  const std::string badPassword = LoadString(kStrBadPassword);
+  const std::string lostLink = LinkErrorText(153, -1, Language::Italian);
+  const std::string generic = LoadString(kStrGenericConnectError);
+  struct Case {
+    uint16_t param;
+    pbxsim::Simulator::ReadFault fault;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {260, pbxsim::Simulator::ReadFault::kDropLink, lostLink},
+      {260, pbxsim::Simulator::ReadFault::kSilent, generic},
+      {273, pbxsim::Simulator::ReadFault::kDropLink, lostLink},
+      {9994, pbxsim::Simulator::ReadFault::kSilent, generic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.param << " " << static_cast<int>(c.fault));
+    link.SetReplyTimeout(200ms);
+    StartPbx();
+    sim->SetReadFault(c.param, c.fault);
+    EXPECT_FALSE(Run("201", "42"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0], badPassword);
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_FALSE(link.HasLink());
+    messages.clear();
+    TearDown();
+  }
+
+  // Without a password record the fallback value is compared.
+  StartPbx();
+  sim->EraseRecord(0x0012, 260);
+  EXPECT_FALSE(Run("201", "42"));
+  EXPECT_EQ(messages, std::vector<std::string>{badPassword});
+  messages.clear();
+  EXPECT_TRUE(Run("201", "6093"));
 }
 
 TEST_F(FirstLoginTest, RefusalsAreShownInTheLanguageInUseAndCloseTheLink) {

@@ -77,9 +77,17 @@ CSettingsDlg::CSettingsDlg(SettingsStore& store, StartupSettings& memory, QWidge
   connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // Stored port values that are no port: the fields show the defaults, and
+  // this note says what was stored.
+  unusableNote_ = new QLabel(this);
+  unusableNote_->setWordWrap(true);
+  unusableNote_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  unusableNote_->setFocusPolicy(Qt::StrongFocus);
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(modeBox_);
   layout->addLayout(form);
+  layout->addWidget(unusableNote_);
   layout->addWidget(buttons);
 
   // The stored values, each with its default.
@@ -93,6 +101,9 @@ CSettingsDlg::CSettingsDlg(SettingsStore& store, StartupSettings& memory, QWidge
   address_->SetAddress(s.ipAddress);
   port_->setValue(s.port);
   rtpPort_->setValue(s.rtpPort);
+  unusablePort_ = s.unusablePort;
+  unusableRtpPort_ = s.unusableRtpPort;
+  unusableNote_->setVisible(unusablePort_ || unusableRtpPort_);
   symmetricRtp_->setChecked(s.symmetricRtp);
   echoCanc_->setChecked(s.echoCanc);
   vad_->setChecked(s.vadEnable);
@@ -154,6 +165,18 @@ void CSettingsDlg::Relabel() {
   codecLabel_->setText(tr("Codec:"));
   ok_->setText(tr("OK"));
   cancel_->setText(tr("Annulla"));
+
+  QStringList notes;
+  const auto note = [&](const QString& field, const std::optional<std::string>& stored, int used) {
+    if (!stored) return;
+    notes << tr("%1 il valore memorizzato \"%2\" non è una porta valida (1-65535): si usa %3.")
+                 .arg(field, FromCp1252(*stored), QString::number(used));
+  };
+  note(portLabel_->text(), unusablePort_, kDefaultPort);
+  note(rtpPortLabel_->text(), unusableRtpPort_, kDefaultRtpPort);
+  unusableNote_->setText(notes.join(QLatin1Char('\n')));
+  unusableNote_->setAccessibleName(tr("Valori memorizzati non utilizzabili"));
+  unusableNote_->setAccessibleDescription(unusableNote_->text());
 }
 
 }  // namespace zy

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <optional>
+#include <string>
 
 #include "base/SettingsStore.h"
 #include "settings/ConnectionSettings.h"
@@ -47,6 +49,9 @@ class CSettingsDlg : public QDialog {
   QCheckBox* VadBox() const { return vad_; }
   QComboBox* CodecList() const { return codec_; }
   QPushButton* OkButton() const { return ok_; }
+  // Names the stored port values that could not be used (hidden when all
+  // could).
+  QLabel* UnusableNote() const { return unusableNote_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -78,6 +83,9 @@ class CSettingsDlg : public QDialog {
   QComboBox* codec_;
   QPushButton* ok_;
   QPushButton* cancel_;
+  QLabel* unusableNote_;
+  std::optional<std::string> unusablePort_;
+  std::optional<std::string> unusableRtpPort_;
 };
 
 }  // namespace zy

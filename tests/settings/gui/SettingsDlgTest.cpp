@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -121,6 +122,44 @@ TEST_F(SettingsDlgTest, PortsStayInRange) {
   EXPECT_EQ(dlg.PortField()->value(), 1);
   dlg.RtpPortField()->setValue(70000);
   EXPECT_EQ(dlg.RtpPortField()->value(), 65535);
+}
+
+// Stored ports that are no port: the fields show the defaults and a note
+// names what was stored; confirming stores the defaults.
+TEST_F(SettingsDlgTest, UnusableStoredPortsAreShownBesideTheDefaults) {
+  struct Case {
+    const char* port;
+    const char* rtpPort;
+    bool noteVisible;
+  };
+  const std::vector<Case> cases = {
+      {"40010", "20002", false},
+      {"99999999999", "20002", true},
+      {"40010", "70000", true},
+      {"-1", "abc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port) + " " + c.rtpPort);
+    WriteSetting(store, kSettingPort, c.port);
+    WriteSetting(store, kSettingRtpPort, c.rtpPort);
+    CSettingsDlg dlg(store, memory);
+    const int port = ParsePort(c.port).value_or(kDefaultPort);
+    const int rtpPort = ParsePort(c.rtpPort).value_or(kDefaultRtpPort);
+    EXPECT_EQ(dlg.PortField()->value(), port);
+    EXPECT_EQ(dlg.RtpPortField()->value(), rtpPort);
+    EXPECT_EQ(dlg.UnusableNote()->isVisibleTo(&dlg), c.noteVisible);
+    const QString note = dlg.UnusableNote()->text();
+    EXPECT_EQ(note.contains(QStringLiteral("\"%1\"").arg(c.port)), !ParsePort(c.port))
+        << note.toStdString();
+    EXPECT_EQ(note.contains(QStringLiteral("\"%1\"").arg(c.rtpPort)), !ParsePort(c.rtpPort))
+        << note.toStdString();
+    if (c.noteVisible) EXPECT_FALSE(dlg.UnusableNote()->accessibleName().isEmpty());
+    dlg.IpModeButton()->click();
+    TypeAddress(dlg.AddressField(), {"10", "0", "0", "1"});
+    dlg.OkButton()->click();
+    EXPECT_EQ(Setting(kSettingPort), std::to_string(port));
+    EXPECT_EQ(Setting(kSettingRtpPort), std::to_string(rtpPort));
+  }
 }
 
 TEST_F(SettingsDlgTest, PrefDlgWritesNothingWhenUnchanged) {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +118,7 @@ struct Simulator::Impl final : CallSink {
   Clock::time_point nextPoll;
 
   bool silent = false;
+  std::map<uint16_t, Simulator::ReadFault> readFaults;
   std::vector<uint8_t> garbage;
   int spacedCount = 0;
   std::chrono::milliseconds spacing{0};
@@ -244,6 +246,14 @@ struct Simulator::Impl final : CallSink {
 
     switch (c) {
       case code::kRead: {
+        if (const auto fault = readFaults.find(p2); fault != readFaults.end()) {
+          if (fault->second == ReadFault::kDropLink) {
+            // The server thread sees the end of the stream and closes.
+            if (clientFd >= 0) ::shutdown(clientFd, SHUT_RDWR);
+            break;
+          }
+          if (fault->second == ReadFault::kSilent) break;
+        }
         std::vector<OutItem> items;
         auto it = memory.find({p1, p2});
         if (it != memory.end()) items.push_back(FrameItem(p1, p2, it->second));
@@ -809,6 +819,15 @@ bool Simulator::SendOversizeFrame(uint16_t declaredLength, uint16_t c, uint8_t f
   if (impl_->clientFd < 0) return false;
   impl_->PushLocked(Impl::FrameItem(0, c, payload));
   return true;
+}
+
+void Simulator::SetReadFault(uint16_t param, ReadFault fault) {
+  std::lock_guard lk(impl_->mu);
+  if (fault == ReadFault::kAnswer) {
+    impl_->readFaults.erase(param);
+  } else {
+    impl_->readFaults[param] = fault;
+  }
 }
 
 void Simulator::SetSpacedRecords(int count, std::chrono::milliseconds spacing) {

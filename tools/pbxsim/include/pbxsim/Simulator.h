@@ -158,6 +158,11 @@ class Simulator {
   // that many `fill` bytes.
   bool SendOversizeFrame(uint16_t declaredLength, uint16_t code = code::kDisplay,
                          uint8_t fill = kStx);
+  // What the PBX does when the phone reads `param` (of any owner): close the
+  // connection at once, or never answer that read (other requests are still
+  // answered and polls go on). kAnswer undoes it.
+  enum class ReadFault { kAnswer, kDropLink, kSilent };
+  void SetReadFault(uint16_t param, ReadFault fault);
   // Before the end of every answer, `count` extra records (owner 0x7FFE,
   // parameter 0x7777, value the decimal index from 1) are sent, the first
   // `spacing` after the request and the rest `spacing` apart.
