@@ -384,6 +384,71 @@
     </message>
 </context>
 <context>
+    <name>CDisplay</name>
+    <message>
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
+    <message>
+        <source>Le 12 righe del display del centralino; le cifre scelgono una riga di menu, Ctrl+D apre la selezione del numero</source>
+        <translation>The 12 lines of the PBX display; digits choose a menu line, Ctrl+D opens number selection</translation>
+    </message>
+</context>
+<context>
+    <name>CPhoneButton</name>
+    <message>
+        <source>Tasto del tastierino</source>
+        <translation>Keypad key</translation>
+    </message>
+    <message>
+        <source>Tasto funzione</source>
+        <translation>Function key</translation>
+    </message>
+    <message>
+        <source>Tasto di chiamata</source>
+        <translation>Call key</translation>
+    </message>
+    <message>
+        <source>Tasto di fine chiamata</source>
+        <translation>Hang-up key</translation>
+    </message>
+    <message>
+        <source>Tasto di navigazione</source>
+        <translation>Navigation key</translation>
+    </message>
+    <message>
+        <source>Pulsante della finestra</source>
+        <translation>Window button</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>spia accesa</source>
+        <translation>lamp on</translation>
+    </message>
+    <message>
+        <source>spia spenta</source>
+        <translation>lamp off</translation>
+    </message>
+    <message>
+        <source>tasto %1</source>
+        <translation>key %1</translation>
+    </message>
+</context>
+<context>
+    <name>IpAddressWidget</name>
+    <message>
+        <source>Indirizzo IP, parte %1 di 4</source>
+        <translation>IP address, part %1 of 4</translation>
+    </message>
+    <message>
+        <source>Un numero da 0 a 255</source>
+        <translation>A number from 0 to 255</translation>
+    </message>
+</context>
+<context>
     <name>MessageBox</name>
     <message>
         <source>Sì</source>

@@ -159,6 +159,11 @@ void CDalmoDlg::BuildFace() {
     if (CPhoneButton* b = Button(kRing[i])) b->SetRingDirection(i);
   }
 
+  // Tab follows the phone's layout.
+  face_->ApplyFocusOrder([this](int id) -> QWidget* {
+    return id == control::kDisplayArea ? static_cast<QWidget*>(&display_) : Button(id);
+  });
+
   // Frameless and shaped like the phone.
   setMask(QRegion(face_->Shape().toFillPolygon().toPolygon()));
 }

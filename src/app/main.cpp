@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DalmoApp.h"
+#include "base/gui/AppStyle.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtText.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zyphone"));
   QApplication::setOrganizationName(QStringLiteral("Corvane Applications"));
+  // One look for every dialog and message box.
+  zy::ui::ApplyAppStyle();
   // The dialogs before the phone window must not end the program when they
   // close; the phone window does.
   QApplication::setQuitOnLastWindowClosed(false);

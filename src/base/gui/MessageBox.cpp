@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <algorithm>
 #include <utility>
 
 #include "platform/qt/QtText.h"
@@ -19,9 +20,30 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
   Interceptor() = std::move(interceptor);
 }
 
-QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxCall& call) {
-  if (Interceptor()) return Interceptor()(call);
-  QMessageBox box(call.icon, call.title, call.text, call.buttons, parent);
+QString BreakableText(const QString& text, int longestRun) {
+  QString out;
+  out.reserve(text.size() + text.size() / std::max(longestRun, 1));
+  int run = 0;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > longestRun) {
+      out += QChar(0x200B);  // zero-width space: a place the line may break
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxCall& call) {
+  // A long value without blanks (a path, an address) may break anywhere, so
+  // the box never grows wider than the screen.
+  auto box = std::make_unique<QMessageBox>(call.icon, call.title, BreakableText(call.text),
+                                           call.buttons, parent);
+  box->setTextFormat(Qt::PlainText);
+  box->setAccessibleName(call.title);
+  box->setAccessibleDescription(call.text);
   // Qt labels its standard buttons in English unless its own translations
   // are installed; the phone labels them in its current language.
   const std::pair<QMessageBox::StandardButton, const char*> labels[] = {
@@ -30,11 +52,16 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxCall
       {QMessageBox::Cancel, QT_TRANSLATE_NOOP("MessageBox", "Annulla")},
   };
   for (const auto& [button, label] : labels) {
-    if (QAbstractButton* b = box.button(button)) {
+    if (QAbstractButton* b = box->button(button)) {
       b->setText(QCoreApplication::translate("MessageBox", label));
     }
   }
-  return static_cast<QMessageBox::StandardButton>(box.exec());
+  return box;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxCall& call) {
+  if (Interceptor()) return Interceptor()(call);
+  return static_cast<QMessageBox::StandardButton>(MakeMessageBox(parent, call)->exec());
 }
 
 void ShowError(QWidget* parent, const QString& text) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -24,6 +25,12 @@ struct MessageBoxCall {
 // Returns the button "pressed". An empty function shows real boxes again.
 using MessageBoxInterceptor = std::function<QMessageBox::StandardButton(const MessageBoxCall&)>;
 void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
+
+// The box ShowMessageBox shows (tests look at it without running it).
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxCall& call);
+// `text` with a break opportunity (a zero-width space) after every
+// `longestRun` characters without a blank.
+QString BreakableText(const QString& text, int longestRun = 40);
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxCall& call);
 

@@ -1,15 +1,19 @@
 #include "phone/gui/Display.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QShortcut>
 #include <QStringList>
 #include <utility>
 
+#include "phone/gui/DisplayAccessible.h"
 #include "platform/qt/QtText.h"
 
 namespace zy {
@@ -19,6 +23,15 @@ namespace {
 constexpr int kFrameWidth = 1;
 // Room between the frame and the first character.
 constexpr int kTextInset = 3;
+// The frame that shows the display has the keyboard focus.
+const QColor kFocusFrame{0x5F, 0xA8, 0xFF};
+
+// A line as a screen reader reads it.
+QString SpokenLine(const DisplayLineState& state) {
+  QString text = FromCp1252(state.text);
+  while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+  return text;
+}
 
 // The first of `families` that is installed; the last one otherwise (Qt then
 // substitutes its own default). The font database may list a family with
@@ -136,8 +149,16 @@ void CDisplayButton::leaveEvent(QEvent* event) {
 // CDisplay
 
 CDisplay::CDisplay(QWidget* parent) : QWidget(parent), button_(this) {
+  InstallDisplayAccessible();
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::NoFocus);
+  // Reachable with Tab, so a screen reader can read it; a click leaves the
+  // focus where it was.
+  setFocusPolicy(Qt::TabFocus);
+  auto* dial = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_D), this);
+  dial->setContext(Qt::WindowShortcut);
+  QObject::connect(dial, &QShortcut::activated, this, [this] {
+    if (onDoubleClicked) onDoubleClicked();
+  });
   const int flash = QApplication::cursorFlashTime();
   blinkTimer_.setInterval(flash > 0 ? flash / 2 : 0);
   QObject::connect(&blinkTimer_, &QTimer::timeout, this, [this] { Blink(); });
@@ -188,8 +209,14 @@ bool CDisplay::SetLine(uint16_t subject, std::span<const uint8_t> chars) {
 
 void CDisplay::SetLine(const DisplayLine& line) {
   const int hovered = model_.Hovered();
+  const bool inRange = line.line >= 0 && line.line < kDisplayLines;
+  const QString before = inRange ? SpokenLine(model_.Line(line.line)) : QString();
   if (!model_.SetLine(line)) return;
   UpdateLine(line.line);
+  if (const QString after = SpokenLine(model_.Line(line.line)); after != before) {
+    QAccessibleTextUpdateEvent event(this, AccessibleOffset(line.line, 0), before, after);
+    QAccessible::updateAccessibility(&event);
+  }
   // A line that stopped being a menu line lost the highlight.
   if (hovered >= 0 && model_.Hovered() < 0) button_.unsetCursor();
   // The cursor's x depends on the text of its line.
@@ -250,11 +277,50 @@ void CDisplay::SetHover(int index, bool on) {
   }
 }
 
+QString CDisplay::AccessibleText() const {
+  QStringList lines;
+  for (int i = 0; i < kDisplayLines; ++i) lines << SpokenLine(model_.Line(i));
+  return lines.join(u'\n');
+}
+
+int CDisplay::AccessibleOffset(int line, int column) const {
+  int offset = 0;
+  for (int i = 0; i < line && i < kDisplayLines; ++i) {
+    offset += static_cast<int>(SpokenLine(model_.Line(i)).size()) + 1;
+  }
+  return offset + column;
+}
+
+std::pair<int, int> CDisplay::AccessibleLineColumn(int offset) const {
+  if (offset < 0) return {-1, -1};
+  for (int i = 0; i < kDisplayLines; ++i) {
+    const int length = static_cast<int>(SpokenLine(model_.Line(i)).size());
+    if (offset <= length) return {i, offset};
+    offset -= length + 1;
+  }
+  return {-1, -1};
+}
+
+void CDisplay::focusInEvent(QFocusEvent* event) {
+  // The frame shows a focus the keyboard brought.
+  keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
+                   event->reason() == Qt::BacktabFocusReason ||
+                   event->reason() == Qt::ShortcutFocusReason;
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void CDisplay::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  update();
+  QWidget::focusOutEvent(event);
+}
+
 void CDisplay::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = Area();
   // Frame and the background of any band not covered by a line.
-  painter.fillRect(rect(), kDisplayFrame);
+  painter.fillRect(rect(), keyboardFocus_ ? kFocusFrame : kDisplayFrame);
   painter.fillRect(area, kDisplayBackground);
   painter.setClipRegion(event->region().intersected(area));
   // From the last line to the first, so that a large line covers the band
@@ -265,6 +331,11 @@ void CDisplay::paintEvent(QPaintEvent* event) {
   }
   if (model_.CursorShown() && cursorOn_) {
     painter.fillRect(cursorRect_, shown_[static_cast<size_t>(model_.Cursor().line)].Foreground());
+  }
+  if (keyboardFocus_) {
+    painter.setPen(QPen(kFocusFrame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(area).adjusted(1, 1, -1, -1));
   }
 }
 

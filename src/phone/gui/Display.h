@@ -14,6 +14,11 @@
 // Sizes are in device-independent pixels, so the display is sharp at any
 // screen scale.
 //
+// For the keyboard and screen readers: the display takes the focus with Tab
+// (a light frame shows it), Ctrl+D does what a double-click does, and
+// DisplayAccessible shows its lines as text; every changed line is sent to
+// assistive technologies as a text update.
+//
 // Threading: window thread only.
 #pragma once
 
@@ -26,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "phone/DisplayModel.h"
 
@@ -33,9 +39,10 @@ class QPainter;
 
 namespace zy {
 
-// Colours of the display.
+// Colours of the display. The text is dark enough on the lavender for a
+// contrast of at least 4.5:1 (5.4:1).
 inline const QColor kDisplayBackground{215, 218, 238};
-inline const QColor kDisplayText{128, 128, 128};
+inline const QColor kDisplayText{85, 85, 85};
 inline const QColor kDisplayFrame{127, 127, 127};
 
 // The fonts of normal and large lines: "Tahoma Bold" 16 px and "Arial Narrow"
@@ -123,8 +130,18 @@ class CDisplay : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The lines as text for assistive technologies: each line without its
+  // trailing blanks, joined by '\n'.
+  QString AccessibleText() const;
+  // Where line `line`, column `column` starts in AccessibleText, and back
+  // ({-1, -1} outside the text).
+  int AccessibleOffset(int line, int column) const;
+  std::pair<int, int> AccessibleLineColumn(int offset) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -138,6 +155,7 @@ class CDisplay : public QWidget {
   QTimer blinkTimer_;
   bool cursorOn_ = true;
   QRect cursorRect_;
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace zy

@@ -1,13 +1,18 @@
 #include "phone/gui/PhoneButton.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRegion>
+#include <QShortcut>
 #include <QtMath>
 #include <algorithm>
+
+#include "phone/PhoneControls.h"
+#include "phone/gui/PhoneButtonAccessible.h"
 
 namespace zy::ui {
 
@@ -210,9 +215,54 @@ void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& colour)
   p.restore();
 }
 
+QKeySequence ControlShortcut(int controlId) {
+  struct Shortcut {
+    int id;
+    QKeyCombination keys;
+  };
+  static constexpr Shortcut kShortcuts[] = {
+      {control::kOffHook, QKeyCombination(Qt::Key_F9)},
+      {control::kOnHook, QKeyCombination(Qt::Key_F10)},
+      {control::kYes, QKeyCombination(Qt::Key_F7)},
+      {control::kNo, QKeyCombination(Qt::Key_F8)},
+      {control::kHold, QKeyCombination(Qt::AltModifier, Qt::Key_H)},
+      {control::kMute, QKeyCombination(Qt::AltModifier, Qt::Key_M)},
+      {control::kClear, QKeyCombination(Qt::AltModifier, Qt::Key_Backspace)},
+      {control::kUp, QKeyCombination(Qt::AltModifier, Qt::Key_Up)},
+      {control::kDown, QKeyCombination(Qt::AltModifier, Qt::Key_Down)},
+      {control::kLeft, QKeyCombination(Qt::AltModifier, Qt::Key_Left)},
+      {control::kRight, QKeyCombination(Qt::AltModifier, Qt::Key_Right)},
+      {control::kNd, QKeyCombination(Qt::AltModifier, Qt::Key_N)},
+      {control::kMode, QKeyCombination(Qt::AltModifier, Qt::Key_O)},
+      {control::kAlarm, QKeyCombination(Qt::AltModifier, Qt::Key_A)},
+      {control::kId, QKeyCombination(Qt::AltModifier, Qt::Key_I)},
+      {control::kUc, QKeyCombination(Qt::AltModifier, Qt::Key_U)},
+      {control::kMessages, QKeyCombination(Qt::AltModifier, Qt::Key_E)},
+      {control::kCalls, QKeyCombination(Qt::AltModifier, Qt::Key_C)},
+      {control::kView, QKeyCombination(Qt::AltModifier, Qt::Key_V)},
+      {control::kMinimise, QKeyCombination(Qt::ControlModifier, Qt::Key_M)},
+  };
+  for (const Shortcut& s : kShortcuts) {
+    if (s.id == controlId) return QKeySequence(s.keys);
+  }
+  return {};
+}
+
 CPhoneButton::CPhoneButton(int id, ButtonLook look, QWidget* parent)
     : QAbstractButton(parent), id_(id), look_(look) {
-  setFocusPolicy(Qt::NoFocus);
+  InstallPhoneButtonAccessible();
+  // Tab reaches every button; a click does not take the focus from where
+  // the user typed.
+  setFocusPolicy(Qt::TabFocus);
+  // A shortcut of its own: QAbstractButton's is replaced with every text.
+  if (const QKeySequence keys = ControlShortcut(id); !keys.isEmpty()) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this, [this] {
+      if (isEnabled()) animateClick();
+    });
+    shortcut_ = shortcut;
+  }
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   setObjectName(QStringLiteral("button%1").arg(id));
@@ -237,12 +287,19 @@ void CPhoneButton::SetSubText(const QString& text) {
 
 void CPhoneButton::SetLampColour(const QColor& colour) {
   lampColour_ = colour;
+  // A lamp is a state a screen reader reads as checked or not.
+  setCheckable(colour.isValid());
   update();
 }
 
 void CPhoneButton::SetLamp(bool on) {
   if (lamp_ == on) return;
   lamp_ = on;
+  if (isCheckable()) setChecked(on);
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
   update();
 }
 
@@ -250,6 +307,10 @@ void CPhoneButton::SetRingDirection(int direction) {
   ringDirection_ = direction & 3;
   UpdateRingMask();
   update();
+}
+
+QKeySequence CPhoneButton::KeyShortcut() const {
+  return shortcut_ ? shortcut_->key() : QKeySequence();
 }
 
 QSize CPhoneButton::sizeHint() const { return QSize(64, 40); }
@@ -470,6 +531,30 @@ void CPhoneButton::PaintRing(QPainter& p) const {
 
 void CPhoneButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  PaintFace(p);
+  if (hasFocus()) PaintFocus(p);
+}
+
+void CPhoneButton::PaintFocus(QPainter& p) const {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  if (look_ == ButtonLook::NavRing) {
+    // The mask keeps the segment: light it as a whole.
+    p.fillRect(rect(), WithAlpha(kAccent, 90));
+  } else {
+    p.setPen(QPen(kAccent, 2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius =
+        (look_ == ButtonLook::Call || look_ == ButtonLook::HangUp || look_ == ButtonLook::Menu)
+            ? r.height() / 2
+            : std::min(9.0, r.height() / 3);
+    p.drawRoundedRect(r, radius, radius);
+  }
+  p.restore();
+}
+
+void CPhoneButton::PaintFace(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -2.5);

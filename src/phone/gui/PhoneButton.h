@@ -4,13 +4,21 @@
 // clearly on (coloured, glowing) or off (dark). Everything is vector drawing,
 // so the buttons are sharp at any screen scale.
 //
+// For the keyboard and screen readers: every button takes the focus with Tab
+// (drawn as a ring), answers to its control's shortcut (ControlShortcut),
+// and is described to assistive technologies by PhoneButtonAccessible (a
+// lamp is a checked state).
+//
 // Threading: window thread.
 #pragma once
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QKeySequence>
 #include <QString>
 #include <QVariantAnimation>
+
+class QShortcut;
 
 namespace zy::ui {
 
@@ -67,6 +75,7 @@ class CPhoneButton : public QAbstractButton {
   Glyph GetGlyph() const { return glyph_; }
   // Small text under the main one (the letters of a keypad key).
   void SetSubText(const QString& text);
+  const QString& SubText() const { return subText_; }
 
   // A lamp of this colour; it starts off.
   void SetLampColour(const QColor& colour);
@@ -79,6 +88,8 @@ class CPhoneButton : public QAbstractButton {
   void SetRingDirection(int direction);
 
   bool Hovered() const { return hovered_; }
+  // The key that presses this button (ControlShortcut of its id).
+  QKeySequence KeyShortcut() const;
 
   QSize sizeHint() const override;
 
@@ -88,8 +99,12 @@ class CPhoneButton : public QAbstractButton {
   void leaveEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool hitButton(const QPoint& pos) const override;
+  // The lamp is the PBX's to switch: a click never toggles it.
+  void nextCheckState() override {}
 
  private:
+  void PaintFace(QPainter& p) const;
+  void PaintFocus(QPainter& p) const;
   void PaintKeyFace(QPainter& p, const QRectF& r, double radius) const;
   void PaintRing(QPainter& p) const;
   void PaintLamp(QPainter& p, const QPointF& centre, double radius) const;
@@ -107,7 +122,12 @@ class CPhoneButton : public QAbstractButton {
   // 0 .. 1: how far the hover highlight has faded in.
   double hover_ = 0;
   QVariantAnimation hoverFade_;
+  QShortcut* shortcut_ = nullptr;
 };
+
+// The keyboard shortcut of a control of the phone window (empty for the
+// keypad, whose keys are typed as they are).
+QKeySequence ControlShortcut(int controlId);
 
 // Draws a glyph centred in `r` with the pen colour `colour`.
 void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& colour);

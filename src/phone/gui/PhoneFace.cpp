@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWidget>
 #include <algorithm>
 
 #include "phone/PhoneControls.h"
@@ -119,6 +120,32 @@ void PhoneFace::AddTitleBand() {
       {control::kMinimise, ButtonLook::Caption, QRect(size_.width() - 80, 8, 30, 26)});
   controls_.push_back(
       {control::kClose, ButtonLook::CaptionClose, QRect(size_.width() - 44, 8, 30, 26)});
+}
+
+std::vector<int> PhoneFace::FocusOrder() const {
+  using namespace control;
+  std::vector<int> order{kView, kDisplayArea, kNd, kMode, kAlarm, kId, kUc};
+  for (const KeypadKey& k : kKeypad) order.push_back(k.id);
+  for (int id : {kUp, kRight, kDown, kLeft, kYes, kNo, kClear, kMessages, kCalls, kOffHook, kOnHook,
+                 kMute, kHold, kMinimise, kClose}) {
+    order.push_back(id);
+  }
+  // Only the controls of this layout.
+  std::erase_if(order, [this](int id) {
+    return id != kDisplayArea && std::none_of(controls_.begin(), controls_.end(),
+                                              [id](const Control& c) { return c.id == id; });
+  });
+  return order;
+}
+
+void PhoneFace::ApplyFocusOrder(const std::function<QWidget*(int)>& widgetOf) const {
+  QWidget* previous = nullptr;
+  for (int id : FocusOrder()) {
+    QWidget* widget = widgetOf(id);
+    if (!widget) continue;
+    if (previous) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
 }
 
 QPainterPath PhoneFace::Shape() const {

@@ -13,12 +13,14 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "phone/PhoneStream.h"
 #include "phone/gui/PhoneButton.h"
 
 class QPainter;
+class QWidget;
 
 namespace zy::ui {
 
@@ -46,6 +48,15 @@ class PhoneFace {
   // The window's outline: the top corners and the bottom left one rounded,
   // the bottom right square.
   QPainterPath Shape() const;
+
+  // The controls in the order Tab visits them, the way the phone is read:
+  // the title band's menu, the display (id control::kDisplayArea), the
+  // function column, the keypad, the row under them from left to right,
+  // then the window's own buttons.
+  std::vector<int> FocusOrder() const;
+  // Sets that order on the window's widgets (`widgetOf` gives the widget of
+  // an id, null when the layout has none).
+  void ApplyFocusOrder(const std::function<QWidget*(int)>& widgetOf) const;
 
   // Draws the body; `edition` and `extension` go into the title band.
   void Paint(QPainter& p, const QString& edition, const QString& extension) const;

@@ -1,5 +1,6 @@
 #include "settings/gui/IpAddressWidget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -35,6 +36,20 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : QWidget(parent) {
     });
   }
   layout->addStretch();
+  Relabel();
+}
+
+void IpAddressWidget::Relabel() {
+  // Each box is read on its own by a screen reader: say which part it is.
+  for (std::size_t i = 0; i < octets_.size(); ++i) {
+    octets_[i]->setAccessibleName(tr("Indirizzo IP, parte %1 di 4").arg(i + 1));
+    octets_[i]->setAccessibleDescription(tr("Un numero da 0 a 255"));
+  }
+}
+
+void IpAddressWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) Relabel();
+  QWidget::changeEvent(event);
 }
 
 std::optional<uint32_t> IpAddressWidget::Address() const {

@@ -4,6 +4,7 @@
 // Threading: window thread.
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -14,6 +15,8 @@ class QLineEdit;
 namespace zy::ui {
 
 class IpAddressWidget : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(IpAddressWidget)
+
  public:
   explicit IpAddressWidget(QWidget* parent = nullptr);
 
@@ -22,7 +25,11 @@ class IpAddressWidget : public QWidget {
   void SetAddress(std::optional<uint32_t> address);
   QLineEdit* Octet(int index) const { return octets_[static_cast<std::size_t>(index)]; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void Relabel();
   std::array<QLineEdit*, 4> octets_{};
 };
 
