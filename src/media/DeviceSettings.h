@@ -27,6 +27,8 @@ namespace zy {
 inline constexpr int kStrAudioNotSupported = 328;
 // "Il dispositivo scelto per la riproduzione non supporta il formato richiesto".
 inline constexpr int kStrPlaybackFormatRefused = 333;
+// "Dispositivo audio "%1" non trovato: si usa il dispositivo predefinito".
+inline constexpr int kStrAudioDeviceMissing = 61802;
 
 struct AudioDeviceIds {
   int captureDevice = kDefaultAudioDevice;

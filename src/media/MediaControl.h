@@ -26,6 +26,11 @@ namespace zy {
 
 // Message shown when the audio devices cannot be opened.
 inline constexpr int kStrAudioDeviceError = 332;
+// Status texts while the engine recovers its devices (see AudioEngine.h):
+// "Dispositivo audio perso: riconnessione in corso..." and "Audio spostato
+// sul dispositivo predefinito".
+inline constexpr int kStrAudioReconnecting = 61800;
+inline constexpr int kStrAudioMovedToDefault = 61801;
 
 class MediaControl {
  public:
