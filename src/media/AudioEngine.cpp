@@ -232,8 +232,10 @@ AudioEngine::Stats AudioEngine::RunStats() const {
 void AudioEngine::Worker() {
   RaiseWorkerPriority();
   const uint64_t cpuStart = ThreadCpuNs();
+  bool started = false;  // the capture has handed back a frame
   for (;;) {
-    int n = capture_->ReadFor(captured_.data(), stallLimit_);
+    int n = capture_->ReadFor(captured_.data(), started ? stallLimit_ : startLimit_);
+    started = true;
     if (stopping_.load(std::memory_order_acquire)) break;
     if (n < 0 || playback_->Failed()) {
       // A failed or stalled device: the run goes on without devices until
@@ -297,7 +299,7 @@ int AudioEngine::Recover() {
         SetHealth(AudioHealth::kOk, onDefault);
         return n;
       }
-      if (failed || Clock::now() - openedAt > stallLimit_) {
+      if (failed || Clock::now() - openedAt > startLimit_) {
         DropDevices();
         retry = std::min(retry * 2, kLongestRetry);
         nextTry = Clock::now() + retry;

@@ -16,19 +16,16 @@
 // are silence, queued before capture starts.
 //
 // Recovery: a capture device that fails, or hands back no buffer within the
-// stall limit (200 ms), or a playback device that fails, makes the worker
-// close both devices and reopen them: on the chosen devices (looked up
-// again by name when names were given), else on the default device,
-// retrying with a growing pause (100 ms doubling to 2 s) for as long as the
-// engine runs. Meanwhile the worker keeps the 10 ms clock itself: in voice
-// mode the call's packets leave at their rate (silence, which the encoder
-// turns into comfort-noise descriptions when VAD is on), and what arrives
-// is drained through the jitter buffer, so that the far end's media does
-// not time out and the stream resumes in step. The health of the run tells
-// the window: kReconnecting from the failure, kLost after five seconds
-// without success (the worker keeps trying), kOk again once both devices
-// run; OnDefaultDevice says when the reopened devices are the default
-// rather than the chosen ones.
+// stall limit (200 ms; 1 s for the first buffer after an opening), or a playback device that fails,
+// makes the worker close both devices and reopen them: on the chosen devices (looked up again by
+// name when names were given), else on the default device, retrying with a growing pause (100 ms
+// doubling to 2 s) for as long as the engine runs. Meanwhile the worker keeps the 10 ms clock
+// itself: in voice mode the call's packets leave at their rate (silence, which the encoder turns
+// into comfort-noise descriptions when VAD is on), and what arrives is drained through the jitter
+// buffer, so that the far end's media does not time out and the stream resumes in step. The health
+// of the run tells the window: kReconnecting from the failure, kLost after five seconds without
+// success (the worker keeps trying), kOk again once both devices run; OnDefaultDevice says when the
+// reopened devices are the default rather than the chosen ones.
 //
 // Threading:
 // - StartAudio, StopAudio, SetDevices, QueryAudioOutput: the window thread.
@@ -76,6 +73,9 @@ class AudioEngine {
  public:
   static constexpr std::chrono::milliseconds kDefaultStopTimeout{500};
   static constexpr std::chrono::milliseconds kDefaultStallLimit{200};
+  // A device just opened may take longer for its first frame (a sound
+  // server waking a device up, a headset switching on).
+  static constexpr std::chrono::milliseconds kDefaultStartLimit{1000};
   static constexpr std::chrono::milliseconds kDefaultLostLimit{5000};
   static constexpr std::chrono::milliseconds kFirstRetry{100};
   static constexpr std::chrono::milliseconds kLongestRetry{2000};
@@ -151,6 +151,7 @@ class AudioEngine {
   // For tests: the capture stall that counts as a failure, and how long
   // reopening may fail before the health says kLost. Set while idle.
   void SetStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  void SetStartLimit(std::chrono::milliseconds limit) { startLimit_ = limit; }
   void SetLostLimit(std::chrono::milliseconds limit) { lostLimit_ = limit; }
 
  private:
@@ -190,6 +191,7 @@ class AudioEngine {
   std::string playbackName_;
   std::chrono::milliseconds stopTimeout_ = kDefaultStopTimeout;
   std::chrono::milliseconds stallLimit_ = kDefaultStallLimit;
+  std::chrono::milliseconds startLimit_ = kDefaultStartLimit;
   std::chrono::milliseconds lostLimit_ = kDefaultLostLimit;
   std::function<void()> healthListener_;
   std::atomic<AudioHealth> health_{AudioHealth::kOk};
