@@ -25,7 +25,7 @@ constexpr size_t kFrameBytes = kAudioFrameSamples * sizeof(int16_t);
 constexpr uint32_t kPlaybackTargetBytes = 2 * kFrameBytes;
 constexpr auto kReconnectPause = std::chrono::milliseconds(500);
 
-const pa_sample_spec kSpec{PA_SAMPLE_S16LE, kAudioSampleRate, 1};
+const pa_sample_spec kFormat{PA_SAMPLE_S16LE, kAudioSampleRate, 1};
 
 // libpulse prints its diagnostics on standard error; unless asked for,
 // they go nowhere (the system traces what it sees itself).
@@ -336,7 +336,7 @@ class PulseStream {
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, system_.AppName().c_str());
     pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "zyphone");
     const char* name = direction == AudioDirection::kCapture ? "Microphone" : "Phone";
-    stream_ = pa_stream_new_with_proplist(c, name, &kSpec, nullptr, props);
+    stream_ = pa_stream_new_with_proplist(c, name, &kFormat, nullptr, props);
     pa_proplist_free(props);
     if (stream_ == nullptr) return StreamError(c);
     pa_stream_set_state_callback(stream_, &PulseStream::OnState, this);
