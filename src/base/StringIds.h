@@ -64,6 +64,11 @@ inline constexpr int kStrSetMode = 434;
 inline constexpr int kStrOffHook = 435;
 inline constexpr int kStrOnHook = 436;
 
+// The sound devices.
+inline constexpr int kStrAudioReconnecting = 61800;    // lost, reconnecting
+inline constexpr int kStrAudioMovedToDefault = 61801;  // moved to the default device
+inline constexpr int kStrAudioDeviceMissing = 61802;   // %1 = the stored device
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -118,6 +123,9 @@ inline constexpr std::array kAllStringIds = {
     kStrSetMode,
     kStrOffHook,
     kStrOnHook,
+    kStrAudioReconnecting,
+    kStrAudioMovedToDefault,
+    kStrAudioDeviceMissing,
 };
 
 }  // namespace zy

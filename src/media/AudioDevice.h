@@ -3,22 +3,27 @@
 //
 // An `AudioSystem` lists the devices of one kind (capture or playback) by
 // index, names them, checks the format without opening a device, and opens
-// them. Two backends exist: the sound card through PortAudio
+// them. Three backends exist: the desktop's sound server
+// (platform/PulseAudioDevice.h), the sound card through PortAudio
 // (platform/PortAudioDevice.h) and the virtual device
 // (platform/VirtualAudioDevice.h), which captures from a WAV file or a
 // generator and records what it plays. The process's device list is made in
 // platform/AudioSystems.h.
 //
 // Capture is a blocking read of one 10 ms frame: the reader's loop is
-// clocked by the device. Playback holds up to eight queued 10 ms buffers and
-// counts the buffers it has finished with, so the producer refills as many
+// clocked by the device. A timed read lets the reader notice a device that
+// stopped delivering (a suspended source, a sound server gone quiet). Playback holds up to eight
+// queued 10 ms buffers and counts the buffers it has finished with, so the producer refills as many
 // buffers as were played. A playback device can instead pull its frames
 // from an `AudioFrameSource` on its own thread (the ring sounds).
 //
 // Threading:
-// - AudioSystem: enumeration, QueryFormat and the opens on one thread at a
-//   time (the window thread); the objects it returns may be used from other
-//   threads as said below. The system outlives every device it opened.
+// - AudioSystem: enumeration, QueryFormat and the opens from any thread;
+//   each system serialises them itself (the window thread lists and opens,
+//   the audio engine's worker reopens its devices after a failure). The
+//   objects it returns may be used from other threads as said below. The
+//   system outlives every device it opened. The device list may change
+//   between two calls where the system follows hot-plug events.
 // - AudioCapture: Read on one reader thread; Abort and the counters from any
 //   thread. Read blocks until a frame is recorded, and allocates nothing.
 // - AudioPlayback: Queue and BuffersFinished on one producer thread, without
@@ -29,6 +34,7 @@
 // - Destroying a device closes it; no thread may be inside it then.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +60,9 @@ inline constexpr uint32_t kAudioErrNoDriver = 6;    // no sound system could be 
 inline constexpr uint32_t kAudioErrBadFormat = 32;  // 8 kHz 16-bit mono refused
 inline constexpr uint32_t kAudioErrNoThread = 64;   // the worker thread could not start
 
+// What AudioCapture::ReadFor returns when no frame came in time.
+inline constexpr int kCaptureTimedOut = -2;
+
 // A short English description of an error code, for logs and tools.
 std::string_view AudioErrorText(uint32_t code);
 
@@ -67,6 +76,9 @@ class AudioCapture {
   // buffer), or -1 once the device has failed or Abort was called: the
   // reader then stops reading.
   virtual int Read(int16_t* samples) = 0;
+  // Read, waiting at most `limit`: kCaptureTimedOut when no frame came
+  // (the device stays usable and a later read may still get one).
+  virtual int ReadFor(int16_t* samples, std::chrono::milliseconds limit) = 0;
   // Makes a waiting Read, and every later one, return -1.
   virtual void Abort() = 0;
   // Frames dropped because four were already waiting for the reader.
@@ -86,6 +98,9 @@ class AudioPlayback {
   virtual void Reset() = 0;
   // 10 ms periods in which the device had nothing queued and played silence.
   virtual uint64_t Underruns() const = 0;
+  // The device has failed (its stream ended, the sound server went away):
+  // nothing queued will be played any more.
+  virtual bool Failed() const { return false; }
 };
 
 // Pull-mode playback: the device asks for every frame itself.
@@ -104,6 +119,9 @@ class AudioSystem {
   virtual int DeviceCount(AudioDirection direction) = 0;
   // The product name (Windows-1252), nothing when it cannot be read.
   virtual std::optional<std::string> DeviceName(AudioDirection direction, int id) = 0;
+  // The id of the device the default (-1) stands for now, or -1 when that
+  // cannot be told (no device, or a default outside the list).
+  virtual int DefaultDevice(AudioDirection /*direction*/) { return kDefaultAudioDevice; }
   // Whether the device (or the default one, id -1) would accept 8 kHz,
   // 16-bit, mono, without opening it.
   virtual bool QueryFormat(AudioDirection direction, int id) = 0;

@@ -15,6 +15,18 @@
 // Eight playback buffers (80 ms) are queued at all times; the first eight
 // are silence, queued before capture starts.
 //
+// Recovery: a capture device that fails, or hands back no buffer within the
+// stall limit (200 ms; 1 s for the first buffer after an opening), or a playback device that fails,
+// makes the worker close both devices and reopen them: on the chosen devices (looked up again by
+// name when names were given), else on the default device, retrying with a growing pause (100 ms
+// doubling to 2 s) for as long as the engine runs. Meanwhile the worker keeps the 10 ms clock
+// itself: in voice mode the call's packets leave at their rate (silence, which the encoder turns
+// into comfort-noise descriptions when VAD is on), and what arrives is drained through the jitter
+// buffer, so that the far end's media does not time out and the stream resumes in step. The health
+// of the run tells the window: kReconnecting from the failure, kLost after five seconds without
+// success (the worker keeps trying), kOk again once both devices run; OnDefaultDevice says when the
+// reopened devices are the default rather than the chosen ones.
+//
 // Threading:
 // - StartAudio, StopAudio, SetDevices, QueryAudioOutput: the window thread.
 // - SetTxMute, SetEchoCanc: any thread; the worker reads them at the start of
@@ -23,6 +35,8 @@
 //   it, never allocates and never blocks except on the capture device. It
 //   uses the media path only through MediaPath::TryVoiceCycle (voice) and
 //   MediaPath::Tones (tones).
+// - The health listener runs on the worker thread: it must only take note
+//   (post to the window thread) and return.
 // - The engine, the media path and the device system must outlive every
 //   run; the destructor stops the engine.
 #pragma once
@@ -32,8 +46,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "media/AudioDevice.h"
@@ -46,9 +62,23 @@ namespace zy {
 inline constexpr uint16_t kAudioIdle = 0;
 inline constexpr uint16_t kAudioVoice = 1;
 
+// The state of the running engine's devices.
+enum class AudioHealth : uint8_t {
+  kOk,            // both devices run (also: idle)
+  kReconnecting,  // a device failed; the worker is reopening them
+  kLost,          // reopening has failed for the lost limit (5 s); still trying
+};
+
 class AudioEngine {
  public:
   static constexpr std::chrono::milliseconds kDefaultStopTimeout{500};
+  static constexpr std::chrono::milliseconds kDefaultStallLimit{200};
+  // A device just opened may take longer for its first frame (a sound
+  // server waking a device up, a headset switching on).
+  static constexpr std::chrono::milliseconds kDefaultStartLimit{1000};
+  static constexpr std::chrono::milliseconds kDefaultLostLimit{5000};
+  static constexpr std::chrono::milliseconds kFirstRetry{100};
+  static constexpr std::chrono::milliseconds kLongestRetry{2000};
 
   AudioEngine(AudioSystem& devices, MediaPath& media);
   ~AudioEngine();
@@ -60,6 +90,11 @@ class AudioEngine {
   void SetDevices(int captureDevice, int playbackDevice);
   int CaptureDevice() const { return captureDevice_; }
   int PlaybackDevice() const { return playbackDevice_; }
+  // The chosen devices by product name (Windows-1252; empty: the id given
+  // to SetDevices). A start from idle and every reopening after a failure
+  // look the names up in the current device list; a name not found means
+  // the default device.
+  void SetDeviceNames(std::string captureName, std::string playbackName);
 
   // "EchoCanc".
   void SetEchoCanc(bool on) { echoCanc_.store(on, std::memory_order_relaxed); }
@@ -88,9 +123,20 @@ class AudioEngine {
   bool QueryAudioOutput(int device);
 
   uint16_t Mode() const { return mode_.load(std::memory_order_acquire); }
-  // The worker of the current run has not ended (it ends early when the
-  // capture device fails; the engine then stays in its mode, silent).
+  // The worker of the current run has not ended (it ends only when the
+  // engine stops, or when a failed start tells it to).
   bool WorkerRunning() const { return running_ && !workerDone_.load(); }
+
+  // The health of the current run (kOk when idle); any thread.
+  AudioHealth Health() const { return health_.load(std::memory_order_acquire); }
+  // The devices of the current run are the default ones although others
+  // were chosen (the chosen ones were missing or failed); any thread.
+  bool OnDefaultDevice() const { return onDefault_.load(std::memory_order_acquire); }
+  // Called on the worker thread whenever Health or OnDefaultDevice changes.
+  // Set while idle.
+  void SetHealthListener(std::function<void()> listener) { healthListener_ = std::move(listener); }
+  // Successful reopenings since the engine started.
+  uint64_t Recoveries() const { return recoveries_.load(std::memory_order_relaxed); }
 
   // Counters of the current (or last) run: cycles done, and the worker's
   // CPU time in nanoseconds.
@@ -102,11 +148,37 @@ class AudioEngine {
 
   // For tests: how long StopAudio waits for the worker.
   void SetStopTimeout(std::chrono::milliseconds timeout) { stopTimeout_ = timeout; }
+  // For tests: the capture stall that counts as a failure, and how long
+  // reopening may fail before the health says kLost. Set while idle.
+  void SetStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  void SetStartLimit(std::chrono::milliseconds limit) { startLimit_ = limit; }
+  void SetLostLimit(std::chrono::milliseconds limit) { lostLimit_ = limit; }
 
  private:
   void Worker();
   void ToneCycle(uint16_t mode);
   void VoiceCycle(size_t captured);
+  // A 10 ms cycle without devices: voice packets of silence leave and the
+  // received ones are decoded and dropped.
+  void DeviceLessCycle();
+  // The worker's recovery: closes the failed devices, then runs the clock
+  // itself and reopens them with back-off until the reopened capture hands
+  // back a frame (its sample count is returned, the frame in captured_) or
+  // the engine stops (-1).
+  int Recover();
+  // Takes the run's devices away from the window thread and closes them.
+  void DropDevices();
+  // The chosen devices' ids now (names looked up); true when a chosen name
+  // is missing and the default stands in for it.
+  bool ChosenIds(int& captureId, int& playbackId);
+  // Opens playback (with 80 ms of silence) and capture on the chosen
+  // devices, else on the default ones; `onDefault` when the default ones
+  // stand in for chosen ones.
+  uint32_t OpenDevices(std::unique_ptr<AudioCapture>& capture,
+                       std::unique_ptr<AudioPlayback>& playback, bool& onDefault);
+  uint32_t OpenPair(int captureId, int playbackId, std::unique_ptr<AudioCapture>& capture,
+                    std::unique_ptr<AudioPlayback>& playback);
+  void SetHealth(AudioHealth health, bool onDefault);
   // Closes whatever the run has open and forgets the worker.
   void CloseDevices();
 
@@ -114,14 +186,29 @@ class AudioEngine {
   MediaPath& media_;
   int captureDevice_ = kDefaultAudioDevice;
   int playbackDevice_ = kDefaultAudioDevice;
+  std::mutex namesMutex_;  // the names are read by the worker when it reopens
+  std::string captureName_;
+  std::string playbackName_;
   std::chrono::milliseconds stopTimeout_ = kDefaultStopTimeout;
+  std::chrono::milliseconds stallLimit_ = kDefaultStallLimit;
+  std::chrono::milliseconds startLimit_ = kDefaultStartLimit;
+  std::chrono::milliseconds lostLimit_ = kDefaultLostLimit;
+  std::function<void()> healthListener_;
+  std::atomic<AudioHealth> health_{AudioHealth::kOk};
+  std::atomic<bool> onDefault_{false};
+  std::atomic<uint64_t> recoveries_{0};
 
   std::atomic<uint16_t> mode_{kAudioIdle};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> txMute_{false};
   std::atomic<bool> echoCanc_{false};
 
-  bool running_ = false;  // devices open (window thread)
+  bool running_ = false;  // a run is going on (window thread)
+  // The devices of the run. The worker swaps them while it recovers; the
+  // window thread aborts the capture to stop the worker. Both under
+  // devicesMutex_; the worker uses them without it between swaps.
+  std::mutex devicesMutex_;
+  std::condition_variable stopCv_;  // wakes a worker pausing between retries
   std::unique_ptr<AudioCapture> capture_;
   std::unique_ptr<AudioPlayback> playback_;
   std::thread worker_;

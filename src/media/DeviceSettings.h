@@ -25,10 +25,6 @@
 
 namespace zy {
 
-// "Sistema audio non supportato".
-
-// "Il dispositivo scelto per la riproduzione non supporta il formato richiesto".
-
 struct AudioDeviceIds {
   int captureDevice = kDefaultAudioDevice;
   int playbackDevice = kDefaultAudioDevice;

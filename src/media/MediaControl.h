@@ -26,8 +26,6 @@
 
 namespace zy {
 
-// Message shown when the audio devices cannot be opened.
-
 class MediaControl {
  public:
   MediaControl(AudioEngine& engine, MediaPath& media);

@@ -4,14 +4,22 @@
 // microphone mute and the ring commands; the program stops it before the
 // link closes.
 //
+// The sound device's state during a call reaches the window through a
+// notification and a poll: the notification runs on the engine's worker
+// thread whenever the state changes, and the window, on its own thread,
+// takes the status to show (TakeAudioStatus).
+//
 // Threading: window thread, except where a member says otherwise. The
 // engine's worker and the devices' threads run underneath (see
 // AudioEngine.h, RingPlayer.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/SettingsStore.h"
 #include "link/LinkState.h"
@@ -27,6 +35,13 @@ namespace zy {
 
 // The PBX's media endpoint of the call as the link last recorded it.
 MediaPeer MediaPeerOf(const LinkState& state);
+
+// What the window shows about the sound device of the call.
+struct AudioStatus {
+  int statusText = 0;  // string id for the status line; 0: clear it
+  int message = 0;     // a message to show once (332), or 0
+  bool operator==(const AudioStatus&) const = default;
+};
 
 class PhoneAudio {
  public:
@@ -46,7 +61,13 @@ class PhoneAudio {
   // After each successful login: whether the chosen playback device takes
   // the call format. 0 when it does (audio becomes available); 328 when it
   // does not (the flag stays as it was).
+  // The chosen devices are looked up again in the current device list each
+  // time, so that a sound server that came back is found.
   int CheckAvailable();
+  // The chosen devices that were missing at the last check and have not
+  // been reported yet, by name (Windows-1252): the login says once, naming
+  // each, that the default device is used instead (kStrAudioDeviceMissing).
+  std::vector<std::string> TakeMissingDevices();
   bool Available() const { return control_.AudioAvailable(); }
 
   // A media command of the PBX (0 stop, 1 voice towards the media endpoint
@@ -55,6 +76,15 @@ class PhoneAudio {
   int OnMedia(uint16_t command, const LinkState& state);
   // Stops the engine and closes the session (lost link, program end).
   void StopMedia();
+
+  // Called on the engine's worker thread when the sound device of the call
+  // is lost, comes back or moves to the default device. It must only post
+  // a call of TakeAudioStatus to the window thread. Set before any call.
+  void SetAudioStatusNotify(std::function<void()> notify);
+  // The status text for the phone window now ("sound device lost,
+  // reconnecting", "moved to the default device", or 0 to clear it), and
+  // message 332 once when the device has stayed lost for five seconds.
+  AudioStatus TakeAudioStatus();
 
   // A dialled digit as an in-band tone event (0..11); true when the RTP
   // session took it, false when there is no session and the digit goes to
@@ -68,7 +98,8 @@ class PhoneAudio {
   bool MicrophoneMuted() const { return micMuted_; }
 
   // Ring sounds.
-  bool Ring(RingSound sound) { return rings_.Play(sound); }
+  // The ring plays on the chosen playback device as the list has it now.
+  bool Ring(RingSound sound);
   void StopRing() { rings_.Stop(); }
   bool Ringing() const { return rings_.IsPlaying(); }
 
@@ -81,6 +112,8 @@ class PhoneAudio {
 
  private:
   void ApplyMute();
+  // Looks the chosen devices up in the current list and notes the missing.
+  void Resolve();
 
   std::unique_ptr<AudioSystem> devices_;
   MediaPath media_;
@@ -89,6 +122,12 @@ class PhoneAudio {
   RingPlayer rings_;
   MediaSettings settings_;
   AudioDeviceIds ids_;
+  std::string inputName_;
+  std::string outputName_;
+  std::vector<std::string> missing_;   // not yet reported
+  std::vector<std::string> reported_;  // reported, still missing
+  std::function<void()> statusNotify_;
+  bool lostReported_ = false;
   bool micMuted_ = false;
 };
 

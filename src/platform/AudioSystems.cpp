@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/PortAudioDevice.h"
+#include "platform/PulseAudioDevice.h"
 #include "platform/VirtualAudioDevice.h"
 
 namespace zy {
@@ -64,6 +66,42 @@ class CombinedAudioSystem : public AudioSystem {
   size_t defaultPart_;
 };
 
+// The desktop's sound server while one answers, else the sound card
+// through PortAudio (made when first needed). The server is asked again at
+// every use, so one that starts (or comes back) later takes over.
+class DesktopAudioSystem : public AudioSystem {
+ public:
+  DesktopAudioSystem() : pulse_(std::make_unique<PulseAudioSystem>()) {}
+
+  int DeviceCount(AudioDirection direction) override { return Active().DeviceCount(direction); }
+  std::optional<std::string> DeviceName(AudioDirection direction, int id) override {
+    return Active().DeviceName(direction, id);
+  }
+  int DefaultDevice(AudioDirection direction) override { return Active().DefaultDevice(direction); }
+  bool QueryFormat(AudioDirection direction, int id) override {
+    return Active().QueryFormat(direction, id);
+  }
+  uint32_t OpenCapture(int id, std::unique_ptr<AudioCapture>& out) override {
+    return Active().OpenCapture(id, out);
+  }
+  uint32_t OpenPlayback(int id, AudioFrameSource* source,
+                        std::unique_ptr<AudioPlayback>& out) override {
+    return Active().OpenPlayback(id, source, out);
+  }
+
+ private:
+  AudioSystem& Active() {
+    if (pulse_->Connected()) return *pulse_;
+    std::lock_guard lock(mutex_);
+    if (!card_) card_ = std::make_unique<PortAudioSystem>();
+    return *card_;
+  }
+
+  std::unique_ptr<PulseAudioSystem> pulse_;
+  std::mutex mutex_;
+  std::unique_ptr<PortAudioSystem> card_;
+};
+
 }  // namespace
 
 std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::string& error) {
@@ -71,11 +109,7 @@ std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::strin
   if (choice == "none") {
     return std::make_unique<CombinedAudioSystem>(std::move(parts), 0);
   }
-  if (choice.empty()) {
-    parts.push_back(std::make_unique<PortAudioSystem>());
-    parts.push_back(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{}));
-    return std::make_unique<CombinedAudioSystem>(std::move(parts), 0);
-  }
+  if (choice.empty()) return std::make_unique<DesktopAudioSystem>();
   if (!choice.starts_with("virtual")) {
     error = "ZYPHONE_AUDIO: \"virtual[:OPTION...]\", \"none\" or nothing";
     return nullptr;

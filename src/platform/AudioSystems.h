@@ -1,5 +1,5 @@
-// The sound devices of the process: the sound card's and the virtual device,
-// chosen by the environment.
+// The sound devices of the process: the desktop's sound server, the sound
+// card's, or the virtual device, chosen by the environment.
 //
 // Threading: call from the owner thread at start.
 #pragma once
@@ -13,9 +13,9 @@
 namespace zy {
 
 // The devices of the process, chosen by the text of ZYPHONE_AUDIO:
-// - unset or empty: the sound card's devices, then the virtual device (a
-//   silent microphone, playback discarded, real-time clock); the sound
-//   card's default device is the default;
+// - unset or empty: the desktop's sound server while one answers, else the
+//   sound card through PortAudio (the server is asked again at each use);
+//   the virtual device is not offered;
 // - "virtual[:OPTION...]": only the virtual device, which is then the
 //   default; options as in ParseVirtualAudioSpec (VirtualAudioDevice.h),
 //   e.g. "virtual:capture=in.wav:playback=out.wav";

@@ -19,7 +19,7 @@ namespace zy {
 namespace {
 
 // A capture device that delivers nothing for this long has failed.
-constexpr auto kCaptureSilenceLimit = std::chrono::seconds(2);
+constexpr auto kCaptureSilenceLimit = std::chrono::milliseconds(2000);
 
 // Keeps standard error quiet while PortAudio probes the sound libraries,
 // which print a line for every device they cannot find.
@@ -121,8 +121,12 @@ uint32_t OpenStream(StreamHandle& stream, const PaStreamParameters* in,
 class PaCapture : public AudioCapture {
  public:
   int Read(int16_t* samples) override {
+    const int n = ReadFor(samples, kCaptureSilenceLimit);
+    return n == kCaptureTimedOut ? -1 : n;
+  }
+  int ReadFor(int16_t* samples, std::chrono::milliseconds limit) override {
     if (aborted_.load(std::memory_order_acquire)) return -1;
-    if (!ready_.try_acquire_for(kCaptureSilenceLimit)) return -1;
+    if (!ready_.try_acquire_for(limit)) return kCaptureTimedOut;
     if (aborted_.load(std::memory_order_acquire)) return -1;
     const uint32_t tail = tail_.load(std::memory_order_relaxed);
     std::memcpy(samples, frames_[tail % kCaptureQueueBuffers].data(),

@@ -111,11 +111,21 @@ class VirtualAudioDevice::Capture : public AudioCapture {
   explicit Capture(VirtualAudioDevice& device) : device_(device) {}
   ~Capture() override { device_.Unregister(this); }
 
-  int Read(int16_t* samples) override {
+  int Read(int16_t* samples) override { return ReadFor(samples, std::chrono::milliseconds::max()); }
+  // The stepped clock has no time of its own: there a read waits for the
+  // next step however long it takes, and never times out.
+  int ReadFor(int16_t* samples, std::chrono::milliseconds limit) override {
     std::unique_lock lock(device_.mutex_);
     device_.reader_ = ReaderState::kWaiting;
     device_.stepCv_.notify_all();
-    device_.captureCv_.wait(lock, [&] { return count_ > 0 || aborted_ || failed_; });
+    auto ready = [&] { return count_ > 0 || aborted_ || failed_; };
+    if (limit == std::chrono::milliseconds::max() ||
+        device_.config_.clock == VirtualClock::kStepped) {
+      device_.captureCv_.wait(lock, ready);
+    } else if (!device_.captureCv_.wait_for(lock, limit, ready)) {
+      device_.reader_ = ReaderState::kBusy;
+      return kCaptureTimedOut;
+    }
     if (aborted_ || failed_) {
       device_.reader_ = ReaderState::kGone;
       device_.stepCv_.notify_all();
@@ -186,6 +196,8 @@ class VirtualAudioDevice::Playback : public AudioPlayback {
     count_ = 0;
   }
   uint64_t Underruns() const override { return underruns_.load(); }
+  bool Failed() const override { return failed_.load(); }
+  void Fail() { failed_.store(true); }
 
   // With the device's mutex held: the frame played in this tick.
   void Play(int16_t* frame) {
@@ -218,6 +230,7 @@ class VirtualAudioDevice::Playback : public AudioPlayback {
   int count_ = 0;
   std::atomic<uint64_t> finished_{0};
   std::atomic<uint64_t> underruns_{0};
+  std::atomic<bool> failed_{false};
 };
 
 // ---------------------------------------------------------------------------
@@ -352,7 +365,7 @@ void VirtualAudioDevice::Tick() {
                      static_cast<sf_count_t>(out.size()));
     }
   }
-  if (capture_ != nullptr) {
+  if (capture_ != nullptr && !captureStalled_) {
     if (captureFailsAfter_) {
       if (*captureFailsAfter_ == 0) {
         capture_->Fail();
@@ -439,6 +452,18 @@ int VirtualAudioDevice::PlaybackOpens() const {
 void VirtualAudioDevice::FailNextOpen(AudioDirection direction, uint32_t code) {
   std::lock_guard lock(mutex_);
   (direction == AudioDirection::kCapture ? failCaptureOpen_ : failPlaybackOpen_) = code;
+}
+
+void VirtualAudioDevice::StallCapture(bool stalled) {
+  std::lock_guard lock(mutex_);
+  captureStalled_ = stalled;
+}
+
+void VirtualAudioDevice::FailPlaybacks() {
+  std::lock_guard lock(mutex_);
+  for (Playback* p : playbacks_) {
+    if (p != nullptr) p->Fail();
+  }
 }
 
 void VirtualAudioDevice::FailCaptureAfter(uint64_t frames) {

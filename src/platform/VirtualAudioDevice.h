@@ -130,6 +130,11 @@ class VirtualAudioDevice {
   // (Read returns -1) after `frames` more frames.
   void FailNextOpen(AudioDirection direction, uint32_t code);
   void FailCaptureAfter(uint64_t frames);
+  // The capture delivers no frame while stalled (a suspended source); the
+  // clock goes on.
+  void StallCapture(bool stalled);
+  // Every playback open now fails (Failed() says so; it plays on silently).
+  void FailPlaybacks();
 
  private:
   class Capture;
@@ -173,6 +178,7 @@ class VirtualAudioDevice {
   uint32_t failCaptureOpen_ = kAudioOk;
   uint32_t failPlaybackOpen_ = kAudioOk;
   std::optional<uint64_t> captureFailsAfter_;
+  bool captureStalled_ = false;
 
   // Real-time clock: runs while something is open, ends after a second
   // without any device.

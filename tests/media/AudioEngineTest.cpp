@@ -1,8 +1,9 @@
 // The audio engine on a stepped virtual device: starting, switching and
 // stopping, the voice and tone cycles, the transmit mute, a session without
-// a socket, failed opens and a failing capture device.
+// a socket, failed opens and a failing capture device reopened.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -24,11 +25,6 @@ class AudioEngineTest : public test::AudioEngineFixture {
   void StartVoice() {
     ASSERT_EQ(media.OpenCallMedia(kG711Peer, {}), kRtpOpened);
     ASSERT_EQ(engine.StartAudio(kAudioVoice), kAudioOk);
-  }
-  // Waits for the worker to end by itself (it does so at once after its
-  // capture device fails).
-  void WaitForWorkerEnd() {
-    for (int i = 0; i < 2000 && engine.WorkerRunning(); ++i) std::this_thread::sleep_for(1ms);
   }
 };
 
@@ -226,21 +222,47 @@ TEST_F(AudioEngineTest, StopAudioEndsAWaitingWorkerAndClosesTheDevices) {
   EXPECT_EQ(device.OpenCaptures(), 0);
 }
 
-TEST_F(AudioEngineTest, AFailingCaptureEndsTheWorkerButNotTheMode) {
+TEST_F(AudioEngineTest, AFailingCaptureIsReopenedInTheSameRun) {
+  std::atomic<int> changes{0};
+  engine.SetHealthListener([&] { ++changes; });
   ASSERT_EQ(engine.StartAudio(kTone425), kAudioOk);
   device.FailCaptureAfter(3);
-  device.Step(6);
-  WaitForWorkerEnd();
-  EXPECT_FALSE(engine.WorkerRunning());
+  device.Step(4);
+  // The worker closes both devices and reopens them after its first pause.
+  for (int i = 0; i < 2000 && device.CaptureOpens() < 2; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(device.CaptureOpens(), 2);
+  EXPECT_EQ(device.PlaybackOpens(), 2);
+  EXPECT_EQ(engine.Health(), AudioHealth::kReconnecting);
+  EXPECT_TRUE(engine.WorkerRunning());
   EXPECT_EQ(engine.Mode(), kTone425);
-  EXPECT_EQ(engine.RunStats().cycles, 3u);
-  // The devices fall silent until the next stop and start.
-  ASSERT_EQ(engine.StartAudio(kAudioVoice), kAudioOk);
-  EXPECT_FALSE(engine.WorkerRunning());
+  // The reopened capture's first frame ends the recovery; the tone goes on.
+  device.ClearRecording();
+  device.Step(12);
+  EXPECT_EQ(engine.Health(), AudioHealth::kOk);
+  EXPECT_EQ(engine.Recoveries(), 1u);
+  EXPECT_EQ(changes.load(), 2) << "reconnecting, then ok";
+  EXPECT_FALSE(engine.OnDefaultDevice());
+  const auto rec = device.Recording();
+  ASSERT_EQ(rec.size(), 12u * 80);
+  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(PeakOf(FrameOf(rec, k)), 0) << "frame " << k;
+  for (size_t k = 8; k < 12; ++k) EXPECT_TRUE(IsTone(FrameOf(rec, k))) << "frame " << k;
   engine.StopAudio();
   EXPECT_EQ(device.OpenCaptures() + device.OpenPlaybacks(), 0);
+}
+
+TEST_F(AudioEngineTest, StopAudioEndsARecoveringWorker) {
+  engine.SetStopTimeout(std::chrono::hours(1));
   ASSERT_EQ(engine.StartAudio(kTone425), kAudioOk);
-  EXPECT_TRUE(engine.WorkerRunning());
+  device.FailCaptureAfter(0);
+  device.Step(1);
+  for (int i = 0; i < 2000 && engine.Health() == AudioHealth::kOk; ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(engine.Health(), AudioHealth::kReconnecting);
+  engine.StopAudio();
+  EXPECT_EQ(engine.Mode(), kAudioIdle);
+  EXPECT_EQ(engine.Health(), AudioHealth::kOk);
+  EXPECT_EQ(device.OpenCaptures() + device.OpenPlaybacks(), 0);
 }
 
 TEST_F(AudioEngineTest, EchoSuppressionFollowsTheSetting) {

@@ -42,27 +42,6 @@ TEST(PortAudioSystem, ListsNamedDevicesOrFailsCleanlyWithoutThem) {
   }
 }
 
-TEST(MakeAudioSystem, WithoutSettingTheVirtualDeviceFollowsTheSoundCard) {
-  std::string error;
-  auto system = MakeAudioSystem("", error);
-  ASSERT_TRUE(system) << error;
-  PortAudioSystem pa;
-  for (AudioDirection d : {AudioDirection::kCapture, AudioDirection::kPlayback}) {
-    const int cards = pa.DeviceCount(d);
-    ASSERT_EQ(system->DeviceCount(d), cards + 1);
-    EXPECT_EQ(system->DeviceName(d, cards), std::string(kVirtualAudioName));
-    EXPECT_TRUE(system->QueryFormat(d, cards));
-  }
-  // The default is the sound card's: without one it cannot be opened.
-  if (pa.DeviceCount(AudioDirection::kPlayback) == 0) {
-    EXPECT_FALSE(system->QueryFormat(AudioDirection::kPlayback, kDefaultAudioDevice));
-  }
-  // The virtual device opens by its id.
-  std::unique_ptr<AudioPlayback> playback;
-  EXPECT_EQ(system->OpenPlayback(pa.DeviceCount(AudioDirection::kPlayback), nullptr, playback),
-            kAudioOk);
-}
-
 TEST(MakeAudioSystem, VirtualAloneIsTheDefault) {
   std::string error;
   auto system = MakeAudioSystem("virtual:name=Banco prova:clock=stepped", error);

@@ -1,0 +1,266 @@
+// A call through a private sound server: the phone logs in to the
+// simulator, dials the echo service and carries its audio through the
+// server's null-sink headset. A tone played into the headset's microphone
+// must come back out of its loudspeaker (frequency and level), also after
+// the server was killed and restarted mid-call, after the microphone was
+// suspended for three seconds, and after the chosen headset was pulled out
+// mid-call (the call then moves to the default device).
+//
+// Each case prints the tone-to-echo delay, the worker's CPU share and, for
+// the faults, the time from the device's return to sound.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "link/FrameBuilders.h"
+#include "media/MediaControl.h"
+#include "media/MediaTestSupport.h"
+#include "phone/PhoneAudio.h"
+#include "phone/Session.h"
+#include "platform/PulseAudioDevice.h"
+#include "platform/VirtualAudioDevice.h"
+#include "support/PulseServer.h"
+#include "support/SimLink.h"
+#include "support/ToneMeasure.h"
+
+namespace zy {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kToneHz = 850;
+constexpr int16_t kTonePeak = 8192;  // -15 dBFS rms
+
+enum class Fault { kNone, kServerRestart, kSourceSuspended, kHeadsetPulled };
+
+struct PulseCallCase {
+  const char* name;
+  Fault fault;
+};
+void PrintTo(const PulseCallCase& c, std::ostream* os) { *os << c.name; }
+
+// Plays the tone into the microphone's feed and records the loudspeaker's
+// monitor, each through its own connection to the server.
+class Listener {
+ public:
+  explicit Listener(const std::string& address) : tools_(address) {}
+  ~Listener() { Stop(); }
+
+  bool Start() {
+    if (tools_.OpenPlaybackByName("mic_in", &sine_, feed_) != kAudioOk) return false;
+    if (tools_.OpenCaptureByName("headset_out.monitor", ear_) != kAudioOk) return false;
+    started_ = Clock::now();
+    thread_ = std::thread([this] {
+      std::array<int16_t, kAudioFrameSamples> f{};
+      for (;;) {
+        const int n = ear_->ReadFor(f.data(), 500ms);
+        if (n == -1) return;
+        if (n < 0) continue;
+        std::lock_guard lock(mutex_);
+        heard_.insert(heard_.end(), f.begin(), f.end());
+        const bool tone = test::LevelDbfs(f) > -30 && test::DominantHz(f) > kToneHz - 150 &&
+                          test::DominantHz(f) < kToneHz + 150;
+        if (tone && !firstTone_) firstTone_ = Clock::now();
+      }
+    });
+    return true;
+  }
+  void Stop() {
+    if (ear_) ear_->Abort();
+    if (thread_.joinable()) thread_.join();
+    ear_.reset();
+    feed_.reset();
+  }
+  // Waits until the tone is heard; the time from Start, or nothing.
+  std::optional<std::chrono::milliseconds> WaitForTone(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      {
+        std::lock_guard lock(mutex_);
+        if (firstTone_) {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(*firstTone_ - started_);
+        }
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+  std::vector<int16_t> Last(size_t samples) {
+    std::lock_guard lock(mutex_);
+    const size_t n = std::min(samples, heard_.size());
+    return std::vector<int16_t>(heard_.end() - static_cast<long>(n), heard_.end());
+  }
+
+ private:
+  struct Sine : AudioFrameSource {
+    CaptureGenerator g = SineGenerator(kToneHz, kTonePeak);
+    void FillFrame(int16_t* s, size_t n) override { g(s, n); }
+  } sine_;
+  PulseAudioSystem tools_;
+  std::unique_ptr<AudioPlayback> feed_;
+  std::unique_ptr<AudioCapture> ear_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<int16_t> heard_;
+  Clock::time_point started_;
+  std::optional<Clock::time_point> firstTone_;
+};
+
+class PulseCallTest : public test::SimLinkTest,
+                      public ::testing::WithParamInterface<PulseCallCase> {
+ protected:
+  void SetUp() override {
+    const std::string why = test::PulseServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(server.Start()) << server.Log();
+  }
+  void TearDown() override {
+    if (audio) audio->StopMedia();
+    audio.reset();
+    SimLinkTest::TearDown();
+  }
+  void LogIn(const std::string& outputDevice) {
+    pbxsim::Scenario scenario;
+    scenario.AddExtension(0x0011, "201").password = "1234";
+    pbxsim::MediaService echo;
+    echo.number = "600";
+    echo.mode = pbxsim::MediaMode::kEcho;
+    scenario.AddMediaService(echo);
+    StartWith(std::move(scenario));
+    StartupSettings settings;
+    settings.rtpPort = test::FreeEvenPort();
+    settings.outputDevice = outputDevice;
+    LoginParams params;
+    params.extension = "201";
+    params.password = "1234";
+    params.rtpPort = static_cast<uint16_t>(settings.rtpPort);
+    params.codecCode = 0;
+    SessionFlags flags;
+    ASSERT_TRUE(zy::Login(link, params, flags).ok);
+    auto devices = std::make_unique<PulseAudioSystem>(server.Address());
+    pulse = devices.get();
+    audio = std::make_unique<PhoneAudio>(std::move(devices), ::testing::TempDir());
+    audio->Media().SetTrace([](std::string_view) {});
+    audio->Configure(settings);
+    ASSERT_EQ(audio->CheckAvailable(), 0);
+  }
+  void Call() {
+    ASSERT_TRUE(SendKey(link, 'X'));
+    for (char d : std::string("600")) ASSERT_TRUE(SendKey(link, d));
+    ASSERT_TRUE(events.WaitFor([&] { return !events.media.empty(); }, 5s));
+    uint16_t command;
+    {
+      std::lock_guard lock(events.mutex);
+      command = events.media.front();
+    }
+    ASSERT_EQ(command, kAudioVoice);
+    ASSERT_EQ(audio->OnMedia(command, link.State()), 0);
+  }
+  void ExpectTheTone(Listener& ear, const char* when) {
+    const auto tail = ear.Last(4000);
+    ASSERT_EQ(tail.size(), 4000u) << when;
+    EXPECT_NEAR(test::DominantHz(tail), kToneHz, 10) << when;
+    // G.711 twice (there and back) keeps the level within a fraction of a dB.
+    EXPECT_NEAR(test::LevelDbfs(tail), 20 * std::log10(kTonePeak / 32768.0 / std::sqrt(2.0)), 1.0)
+        << when;
+  }
+
+  test::PulseServer server;
+  PulseAudioSystem* pulse = nullptr;
+  std::unique_ptr<PhoneAudio> audio;
+};
+
+TEST_P(PulseCallTest, TheToneComesBackInTheSameCall) {
+  const PulseCallCase c = GetParam();
+  std::string headsetB;
+  if (c.fault == Fault::kHeadsetPulled) {
+    ASSERT_EQ(server.Pactl("load-module module-null-sink sink_name=headset_b "
+                           "\"sink_properties='device.description=\\\"Headset B\\\"'\"",
+                           &headsetB),
+              0);
+  }
+  ASSERT_NO_FATAL_FAILURE(LogIn(c.fault == Fault::kHeadsetPulled ? "Headset B" : ""));
+  ASSERT_NO_FATAL_FAILURE(Call());
+  const auto cpuStart = audio->Engine().RunStats();
+  const auto callStart = Clock::now();
+
+  auto ear = std::make_unique<Listener>(server.Address());
+  if (c.fault != Fault::kHeadsetPulled) {
+    ASSERT_TRUE(ear->Start());
+    const auto delay = ear->WaitForTone(3s);
+    ASSERT_TRUE(delay) << "no echo";
+    std::printf("[ %s ] tone to echo %lld ms\n", c.name, static_cast<long long>(delay->count()));
+    std::this_thread::sleep_for(700ms);
+    ExpectTheTone(*ear, "before");
+  } else {
+    std::this_thread::sleep_for(500ms);
+  }
+
+  Clock::time_point back;
+  switch (c.fault) {
+    case Fault::kNone:
+      break;
+    case Fault::kServerRestart:
+      ear.reset();
+      server.Kill();
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(server.Start()) << server.Log();
+      back = Clock::now();
+      break;
+    case Fault::kSourceSuspended:
+      ASSERT_EQ(server.Pactl("suspend-source headset_mic 1"), 0);
+      std::this_thread::sleep_for(3s);
+      ASSERT_EQ(server.Pactl("suspend-source headset_mic 0"), 0);
+      back = Clock::now();
+      ear.reset();
+      break;
+    case Fault::kHeadsetPulled:
+      EXPECT_FALSE(audio->Engine().OnDefaultDevice());
+      ASSERT_EQ(server.Pactl("unload-module " + headsetB), 0);
+      back = Clock::now();
+      break;
+  }
+  if (c.fault != Fault::kNone) {
+    if (!ear) ear = std::make_unique<Listener>(server.Address());
+    ASSERT_TRUE(ear->Start() || (std::this_thread::sleep_for(500ms), ear->Start()));
+    const auto heard = ear->WaitForTone(8s);
+    ASSERT_TRUE(heard) << "no sound after the fault";
+    const auto toSound = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - back);
+    std::printf("[ %s ] device back to sound %lld ms (recoveries %llu)\n", c.name,
+                static_cast<long long>(toSound.count()),
+                static_cast<unsigned long long>(audio->Engine().Recoveries()));
+    EXPECT_GE(audio->Engine().Recoveries(), 1u);
+    std::this_thread::sleep_for(700ms);
+    ExpectTheTone(*ear, "after");
+    EXPECT_EQ(audio->Engine().Health(), AudioHealth::kOk);
+    if (c.fault == Fault::kHeadsetPulled) {
+      EXPECT_TRUE(audio->Engine().OnDefaultDevice());
+      EXPECT_EQ(audio->TakeAudioStatus().statusText, kStrAudioMovedToDefault);
+    } else {
+      EXPECT_EQ(audio->TakeAudioStatus(), AudioStatus{});
+    }
+  }
+  const auto stats = audio->Engine().RunStats();
+  const double seconds = std::chrono::duration<double>(Clock::now() - callStart).count();
+  std::printf("[ %s ] worker CPU %.2f %% of a core\n", c.name,
+              (stats.workerCpuNs - cpuStart.workerCpuNs) / 1e7 / seconds);
+  EXPECT_EQ(audio->Engine().Mode(), kAudioVoice) << "the same call";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PulseCallTest,
+                         ::testing::Values(PulseCallCase{"Plain", Fault::kNone},
+                                           PulseCallCase{"ServerRestart", Fault::kServerRestart},
+                                           PulseCallCase{"SourceSuspended",
+                                                         Fault::kSourceSuspended},
+                                           PulseCallCase{"HeadsetPulled", Fault::kHeadsetPulled}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zy
