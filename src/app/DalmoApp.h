@@ -55,14 +55,14 @@ class CDalmoApp {
   int Run(const std::vector<std::string>& args);
 
  private:
-  bool AddDisplayFonts();
+  [[nodiscard]] bool AddDisplayFonts();
   bool OnForwarded(std::optional<std::string> number);
   void QueueNumber(std::string number, DialOrigin origin);
   void DeliverNumbers();
   void PrepareAudio();
   void CheckAudio(QWidget* parent);
   int RunPhoneWindow();
-  bool ReconnectSessionFor(QWidget* parent);
+  [[nodiscard]] bool ReconnectSessionFor(QWidget* parent);
   void Shutdown();
   void CancelledLogin();
   void TestLog(const QString& line) const;

@@ -128,10 +128,11 @@ void PhoneWindowMenus::ChooseAvailability(AvailabilityItem item) {
         parameter == kParamReachNumber ? CUcTextDlg::Kind::Number : CUcTextDlg::Kind::Message,
         current, parent_);
     if (hooks_.runModal(dialog) != QDialog::Accepted) return;
-    link.WriteParameter(ownId, parameter, WithNul(dialog.Text()));
+    // A write that fails has lost the link, which the lost-link path reports.
+    (void)link.WriteParameter(ownId, parameter, WithNul(dialog.Text()));
     link.ReadParameter(ownId, parameter);
   }
-  link.WriteParameter(ownId, kParamAvailability, WithNul(FormatAvailabilityWord(step.word)));
+  (void)link.WriteParameter(ownId, kParamAvailability, WithNul(FormatAvailabilityWord(step.word)));
 }
 
 }  // namespace zy

@@ -37,7 +37,7 @@ class SingleInstance {
   // says whether the window came to the front. False when the socket cannot
   // be made, or another copy started listening meanwhile.
   using ForwardHandler = std::function<bool(std::optional<std::string> number)>;
-  bool Listen(ForwardHandler onForward);
+  [[nodiscard]] bool Listen(ForwardHandler onForward);
 
   const QString& ServerName() const { return serverName_; }
   QString FullServerName() const;

@@ -37,7 +37,7 @@ enum class SettingsRoot { Machine, User };
 
 // Outcome of a write: success, or the string id of the message to show and
 // its %1 argument.
-struct SettingsWriteResult {
+struct [[nodiscard]] SettingsWriteResult {
   int stringId = 0;
   std::string argument;
   bool ok() const { return stringId == 0; }

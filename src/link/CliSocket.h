@@ -43,11 +43,11 @@ class CCliSocket {
   // Connects to address:port (dotted IPv4) and starts the receive thread.
   // On failure the error (157 or 164 with the system code) is recorded and
   // false returned. `connectTimeoutMs` bounds the TCP handshake.
-  bool Open(const std::string& address, uint16_t port, int connectTimeoutMs);
+  [[nodiscard]] bool Open(const std::string& address, uint16_t port, int connectTimeoutMs);
 
   // Writes a whole frame, looping over partial writes. False when the link is
   // not up or a write fails.
-  bool Send(const uint8_t* bytes, size_t count);
+  [[nodiscard]] bool Send(const uint8_t* bytes, size_t count);
 
   // Fed by the receive thread with every byte read, in order.
   virtual void ReceiveByte(uint8_t byte) = 0;

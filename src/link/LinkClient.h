@@ -67,18 +67,18 @@ class LinkClient : public FrameSink {
   // failure `askRetry(stringId, code)` decides: true tries again (it may
   // change the address first), false gives up and Connect returns false.
   using RetryDecision = std::function<bool(int stringId, int64_t code)>;
-  bool Connect(const RetryDecision& askRetry);
+  [[nodiscard]] bool Connect(const RetryDecision& askRetry);
   // One attempt; the failure is in LastError, which also takes the failure
   // of the link afterwards (153, 275) until the next attempt.
-  bool OpenLink();
+  [[nodiscard]] bool OpenLink();
   void Close();
   bool HasLink() const;
   bool LinkUp() const;
   int LastErrorStringId() const { return lastErrorId_; }
   int64_t LastErrorCode() const { return lastErrorCode_; }
 
-  bool SendFrame(const uint8_t* bytes, size_t count);
-  bool SendFrame(const std::vector<uint8_t>& frame) {
+  [[nodiscard]] bool SendFrame(const uint8_t* bytes, size_t count);
+  [[nodiscard]] bool SendFrame(const std::vector<uint8_t>& frame) {
     return SendFrame(frame.data(), frame.size());
   }
   // Sends a whole frame and waits for an end-of-reply frame, or for the
@@ -86,25 +86,26 @@ class LinkClient : public FrameSink {
   // request (FrameKind::kReply in the frame table; polls and events do not
   // count). True when a reply arrived; its code is then
   // State().lastReplyCode.
-  bool RequestAndWait(const std::vector<uint8_t>& frame);
+  [[nodiscard]] bool RequestAndWait(const std::vector<uint8_t>& frame);
 
   // Data memory.
   // Nothing when the PBX has no such record or did not answer; `answered`
   // tells the two apart.
   std::optional<std::string> ReadParameter(uint16_t owner, uint16_t parameter,
                                            bool* answered = nullptr);
-  bool ReadParameterRange(uint16_t mask, uint16_t value);
+  [[nodiscard]] bool ReadParameterRange(uint16_t mask, uint16_t value);
   bool NextParameter(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
                      std::string* payload = nullptr) const;
-  bool WriteParameter(uint16_t owner, uint16_t parameter, std::span<const uint8_t> data);
-  bool WriteParameter(uint16_t owner, uint16_t parameter, std::string_view text);
-  bool DeleteParameter(uint16_t owner, uint16_t parameter);
+  [[nodiscard]] bool WriteParameter(uint16_t owner, uint16_t parameter,
+                                    std::span<const uint8_t> data);
+  [[nodiscard]] bool WriteParameter(uint16_t owner, uint16_t parameter, std::string_view text);
+  [[nodiscard]] bool DeleteParameter(uint16_t owner, uint16_t parameter);
   void ClearCache() { cache_.Clear(); }
 
   // Keep-alive: SendKeepAlive sends the frame; KeepAliveTick is the phone's
   // 5 s timer: it sends one keep-alive when the PBX has polled since the last
   // tick, and nothing otherwise.
-  bool SendKeepAlive();
+  [[nodiscard]] bool SendKeepAlive();
   bool KeepAliveTick();
 
   LinkState& State() { return state_; }
@@ -123,7 +124,7 @@ class LinkClient : public FrameSink {
   static constexpr uint64_t AskedKey(uint64_t kind, uint16_t a, uint16_t b) {
     return kind << 32 | uint64_t{a} << 16 | b;
   }
-  bool AskAndWait(uint64_t asked, const std::vector<uint8_t>& frame);
+  [[nodiscard]] bool AskAndWait(uint64_t asked, const std::vector<uint8_t>& frame);
   // Whether a received record answers the pending read (receive thread).
   bool IsAsked(uint16_t owner, uint16_t parameter) const;
   void EndOfReply(uint16_t code);

@@ -91,7 +91,7 @@ class AudioPlayback {
   // Queues one buffer of `count` samples (at most 80; a shorter buffer is
   // played as it is). False when eight buffers are queued or the device has
   // failed.
-  virtual bool Queue(const int16_t* samples, size_t count) = 0;
+  [[nodiscard]] virtual bool Queue(const int16_t* samples, size_t count) = 0;
   // Buffers played (or dropped by Reset) since the device was opened.
   virtual uint64_t BuffersFinished() const = 0;
   // Drops every queued buffer; they count as finished.

@@ -120,7 +120,7 @@ class AudioEngine {
   bool TxMute() const { return txMute_.load(std::memory_order_relaxed); }
   // Whether playback device `device` (-1: the default) would accept 8 kHz,
   // 16-bit, mono, without opening it.
-  bool QueryAudioOutput(int device);
+  [[nodiscard]] bool QueryAudioOutput(int device);
 
   uint16_t Mode() const { return mode_.load(std::memory_order_acquire); }
   // The worker of the current run has not ended (it ends only when the

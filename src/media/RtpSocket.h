@@ -28,7 +28,7 @@ class RtpSocket {
   // `receiveBufferBytes` and binds it to `localPort` on all local addresses
   // (port 0: any free port). False when any step fails; nothing is left
   // open then.
-  virtual bool Open(uint16_t localPort, int receiveBufferBytes) = 0;
+  [[nodiscard]] virtual bool Open(uint16_t localPort, int receiveBufferBytes) = 0;
   virtual void Close() = 0;
   // The bound port while open.
   virtual uint16_t LocalPort() const = 0;

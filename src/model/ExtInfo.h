@@ -37,7 +37,7 @@ class CExtInfo : public CLoadedList<CExtEntry> {
   // name and flags of each. An object without a number is left out. False
   // (and the list empty, not loaded) when the PBX does not answer the range
   // read. Does nothing when already loaded.
-  bool Load(LinkClient& link);
+  [[nodiscard]] bool Load(LinkClient& link);
   std::optional<CExtEntry> FindById(uint16_t objectId) const;
   // Exact, case-sensitive comparison of the whole number.
   std::optional<CExtEntry> FindByNumber(const std::string& number) const;
@@ -52,7 +52,7 @@ struct CTkline {
 
 class CTklineInfo : public CLoadedList<CTkline> {
  public:
-  bool Load(LinkClient& link);
+  [[nodiscard]] bool Load(LinkClient& link);
 };
 
 struct CTkroute {
@@ -62,11 +62,11 @@ struct CTkroute {
 
 class CTkrouteInfo : public CLoadedList<CTkroute> {
  public:
-  bool Load(LinkClient& link);
+  [[nodiscard]] bool Load(LinkClient& link);
 };
 
 // Loads routes and lines for a directory panel; when either fails both are
 // cleared (the panel then shows message 311 and is not created).
-bool LoadLinesAndRoutes(LinkClient& link, CTklineInfo& lines, CTkrouteInfo& routes);
+[[nodiscard]] bool LoadLinesAndRoutes(LinkClient& link, CTklineInfo& lines, CTkrouteInfo& routes);
 
 }  // namespace zy

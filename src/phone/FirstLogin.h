@@ -52,8 +52,9 @@ class CFirstLogin {
   // Runs the login with the typed texts (Windows-1252). True when the
   // session is up and the model is loaded; false when the dialog stays open
   // (the reason has been shown).
-  bool Run(const std::string& extension, const std::string& password,
-           const LinkClient::RetryDecision& askRetry, const ShowMessageFn& show, Language language);
+  [[nodiscard]] bool Run(const std::string& extension, const std::string& password,
+                         const LinkClient::RetryDecision& askRetry, const ShowMessageFn& show,
+                         Language language);
 
  private:
   SettingsStore& store_;

@@ -112,7 +112,8 @@ void Phone::Apply(const PhoneActions& actions) {
       view_.RingStopped();
       view_.StopAttention();
     } else if (const auto* ring = std::get_if<StartRingAction>(&action)) {
-      if (audio_) audio_->Ring(ring->sound);
+      // A ring sound that cannot play leaves the attention request as the sign.
+      if (audio_) (void)audio_->Ring(ring->sound);
       view_.RingStarted(ring->sound);
       view_.AttractAttention();
     } else if (const auto* cursor = std::get_if<CursorAction>(&action)) {
@@ -266,7 +267,8 @@ void Phone::PressMenuLine(int digit) {
 }
 
 void Phone::SendFunction(std::optional<uint16_t> function) {
-  if (function) SendServiceFunction(link_, *function);
+  // Without a link the lost-link path has told the user already.
+  if (function) (void)SendServiceFunction(link_, *function);
 }
 
 void Phone::Dial(std::string_view number, DialOrigin origin) {

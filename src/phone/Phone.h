@@ -123,7 +123,7 @@ class Phone {
   void OnModeName(const ParameterReadEvent& answer);
   void OnMedia(uint16_t command);
   void OnLinkError(int stringId, int64_t code);
-  bool ReconnectSession();
+  [[nodiscard]] bool ReconnectSession();
   void SendPress(const KeyPress& press);
 
   LinkClient& link_;

@@ -99,7 +99,7 @@ class PhoneAudio {
 
   // Ring sounds.
   // The ring plays on the chosen playback device as the list has it now.
-  bool Ring(RingSound sound);
+  [[nodiscard]] bool Ring(RingSound sound);
   void StopRing() { rings_.Stop(); }
   bool Ringing() const { return rings_.IsPlaying(); }
 

@@ -50,7 +50,7 @@ class RingPlayer {
 
   // Plays `sound`, replacing the one playing. False (and silence) when the
   // playback device cannot be opened.
-  bool Play(RingSound sound);
+  [[nodiscard]] bool Play(RingSound sound);
   // Stops the sound and closes the device; nothing when none plays.
   void Stop();
   // A ring sound plays until stopped, the beep until its end.

@@ -68,7 +68,7 @@ struct PbxModel {
 
 // Loads the containers: on the first login everything, on a reconnection
 // only what is not loaded yet. False on the first failure.
-bool LoadModel(LinkClient& link, PbxModel& model, bool first);
+[[nodiscard]] bool LoadModel(LinkClient& link, PbxModel& model, bool first);
 
 // The key that asks the PBX to refresh the display and lamps after a login.
 inline constexpr uint16_t kKeyRefresh = 'p';

@@ -102,7 +102,7 @@ class DalmoDlgTest : public ::testing::Test {
     ASSERT_TRUE(link.OpenLink());
     ASSERT_TRUE(sim->WaitForClient(5s));
 
-    WriteSetting(store, kSettingExtension, "200");
+    EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
     session.settings = LoadStartupSettings(store);
     session.settings.rtpPort = test::FreeEvenPort();
     LoginParams params;
@@ -608,7 +608,7 @@ TEST_F(DalmoDlgTest, PreferencesApplyAndAboutNamesTheEdition) {
 
 TEST_F(DalmoDlgTest, DoubleClickOnTheDisplayDialsWithThePrefix) {
   Open();
-  WriteSetting(store, kSettingPrefix, "9");
+  EXPECT_TRUE(WriteSetting(store, kSettingPrefix, "9").ok());
   bool typingWasOff = false;
   WhenModal<CDial>([&](CDial& dialog) {
     typingWasOff = window->ModalDialogOpen();
@@ -666,7 +666,7 @@ TEST_F(DalmoDlgTest, LostLinkCancelledClosesTheWindow) {
 }
 
 TEST_F(DalmoDlgTest, CloseAsksAndWritesThePlacement) {
-  WriteWindowRect(store, kPhoneWindow, {40, 30, 100, 100});
+  EXPECT_TRUE(WriteWindowRect(store, kPhoneWindow, {40, 30, 100, 100}).ok());
   Open();
   EXPECT_EQ(window->pos(), QPoint(40, 30));
 

@@ -86,7 +86,7 @@ class PhoneAccessibilityTest : public ::testing::Test {
     link.SetPbxAddress("127.0.0.1", sim->Port());
     ASSERT_TRUE(link.OpenLink());
     ASSERT_TRUE(sim->WaitForClient(5s));
-    WriteSetting(store, kSettingExtension, "200");
+    EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
     session.settings = LoadStartupSettings(store);
     session.settings.rtpPort = test::FreeEvenPort();
     LoginParams params;

@@ -41,10 +41,10 @@ class WelcomeDlgTest : public ::testing::Test {
     if (sim) sim->Stop();
   }
   void Configure(uint16_t port) {
-    WriteSetting(store, kSettingConnectToIp, "1");
-    WriteSetting(store, kSettingIpAddress, "0x7f000001");
-    WriteSetting(store, kSettingPort, std::to_string(port));
-    WriteSetting(store, kSettingRtpPort, "20000");
+    EXPECT_TRUE(WriteSetting(store, kSettingConnectToIp, "1").ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingIpAddress, "0x7f000001").ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingPort, std::to_string(port)).ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingRtpPort, "20000").ok());
   }
   // A PBX with extension 201 (id 0x0012, password 42).
   void StartPbx(pbxsim::LoginReply reply = pbxsim::LoginReply::kGrant) {
@@ -96,7 +96,7 @@ TEST_F(WelcomeDlgTest, LoginButtonNeedsExtensionPasswordAndSettings) {
 }
 
 TEST_F(WelcomeDlgTest, FieldsStartWithTheStoredTexts) {
-  WriteSetting(store, kSettingExtension, "201");
+  EXPECT_TRUE(WriteSetting(store, kSettingExtension, "201").ok());
   auto dlg = Dialog();
   EXPECT_EQ(dlg->ExtensionField()->text(), "201");
   EXPECT_EQ(dlg->PasswordField()->text(), "5187") << "the default password";

@@ -46,8 +46,8 @@ TEST_F(DeviceSettingsTest, NamesResolveToTheFirstExactMatch) {
 TEST_F(DeviceSettingsTest, FromTheSettings) {
   MemorySettingsStore store;
   EXPECT_EQ(ResolveAudioDevices(devices, store), (AudioDeviceIds{-1, -1}));
-  WriteSetting(store, kSettingInputDevice, "cuffia usb");
-  WriteSetting(store, kSettingOutputDevice, "Altoparlanti");
+  EXPECT_TRUE(WriteSetting(store, kSettingInputDevice, "cuffia usb").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingOutputDevice, "Altoparlanti").ok());
   EXPECT_EQ(ResolveAudioDevices(devices, store), (AudioDeviceIds{2, 1}));
   VirtualAudioSystem none;
   EXPECT_EQ(ResolveAudioDevices(none, store), (AudioDeviceIds{-1, -1}));

@@ -33,10 +33,10 @@ class FirstLoginTest : public ::testing::Test {
     Configure(sim->Port());
   }
   void Configure(uint16_t port) {
-    WriteSetting(store, kSettingConnectToIp, "1");
-    WriteSetting(store, kSettingIpAddress, FormatIpAddress(0x7f000001));
-    WriteSetting(store, kSettingPort, std::to_string(port));
-    WriteSetting(store, kSettingRtpPort, "20000");
+    EXPECT_TRUE(WriteSetting(store, kSettingConnectToIp, "1").ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingIpAddress, FormatIpAddress(0x7f000001)).ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingPort, std::to_string(port)).ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingRtpPort, "20000").ok());
     session.settings = LoadStartupSettings(store);
     session.addressResolved = false;
   }
@@ -172,10 +172,10 @@ TEST_F(FirstLoginTest, NoServerAsksToRetryAndGivingUpResetsTheLinkNextTime) {
 }
 
 TEST_F(FirstLoginTest, DialUpModeCannotResolveAnAddress) {
-  WriteSetting(store, kSettingConnectToIp, "0");
-  WriteSetting(store, kSettingDevice, "Ufficio");
-  WriteSetting(store, kSettingPort, "40008");
-  WriteSetting(store, kSettingRtpPort, "20000");
+  EXPECT_TRUE(WriteSetting(store, kSettingConnectToIp, "0").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingDevice, "Ufficio").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingPort, "40008").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingRtpPort, "20000").ok());
   session.settings = LoadStartupSettings(store);
   ASSERT_TRUE(session.settings.settingsComplete);
   EXPECT_FALSE(Run("201", "42"));

@@ -123,7 +123,7 @@ TEST_F(ConnectionSettingsTest, PreferencesAreWrittenOnlyWhenChanged) {
   EXPECT_EQ(Setting(kSettingNoForegroundOnCall), "1");
   EXPECT_EQ(LoadPreferences(store), (Preferences{true, 0}));
 
-  WriteSetting(store, kSettingVolumeLevel, "7");
+  EXPECT_TRUE(WriteSetting(store, kSettingVolumeLevel, "7").ok());
   EXPECT_EQ(LoadPreferences(store).volumeLevel, 2) << "out of range reads as the default";
 }
 

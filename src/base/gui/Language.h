@@ -27,7 +27,7 @@ class UiLanguage {
 
   // Makes English current. False when the translation cannot be loaded;
   // the language then stays as it was.
-  bool SwitchToEnglish();
+  [[nodiscard]] bool SwitchToEnglish();
   void SwitchToItalian();
 
   Language Current() const { return current_; }

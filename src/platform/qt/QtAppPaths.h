@@ -19,7 +19,7 @@ QString DataFolder();
 
 // Creates the data folder when missing and makes it the working directory.
 // False when neither works.
-bool EnterDataFolder();
+[[nodiscard]] bool EnterDataFolder();
 
 // The folders searched for a resource, in order: the data folder, the share
 // folder next to the program ("<bin>/../share/zyphone"), the share folder

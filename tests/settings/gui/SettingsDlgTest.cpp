@@ -67,9 +67,9 @@ TEST_F(SettingsDlgTest, AddressIsStoredAsHexOfTheHostOrderNumber) {
 }
 
 TEST_F(SettingsDlgTest, UnknownCodecShowsG711WhileTheCodeStaysUntilOk) {
-  WriteSetting(store, kSettingCodec, "xyz");
-  WriteSetting(store, kSettingConnectToIp, "1");
-  WriteSetting(store, kSettingIpAddress, "0x0a000001");
+  EXPECT_TRUE(WriteSetting(store, kSettingCodec, "xyz").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingConnectToIp, "1").ok());
+  EXPECT_TRUE(WriteSetting(store, kSettingIpAddress, "0x0a000001").ok());
   memory = LoadStartupSettings(store);
   ASSERT_EQ(memory.codecCode, 16);
 
@@ -140,8 +140,8 @@ TEST_F(SettingsDlgTest, UnusableStoredPortsAreShownBesideTheDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.port) + " " + c.rtpPort);
-    WriteSetting(store, kSettingPort, c.port);
-    WriteSetting(store, kSettingRtpPort, c.rtpPort);
+    EXPECT_TRUE(WriteSetting(store, kSettingPort, c.port).ok());
+    EXPECT_TRUE(WriteSetting(store, kSettingRtpPort, c.rtpPort).ok());
     CSettingsDlg dlg(store, memory);
     const int port = ParsePort(c.port).value_or(kDefaultPort);
     const int rtpPort = ParsePort(c.rtpPort).value_or(kDefaultRtpPort);
@@ -153,7 +153,9 @@ TEST_F(SettingsDlgTest, UnusableStoredPortsAreShownBesideTheDefaults) {
         << note.toStdString();
     EXPECT_EQ(note.contains(QStringLiteral("\"%1\"").arg(c.rtpPort)), !ParsePort(c.rtpPort))
         << note.toStdString();
-    if (c.noteVisible) EXPECT_FALSE(dlg.UnusableNote()->accessibleName().isEmpty());
+    if (c.noteVisible) {
+      EXPECT_FALSE(dlg.UnusableNote()->accessibleName().isEmpty());
+    }
     dlg.IpModeButton()->click();
     TypeAddress(dlg.AddressField(), {"10", "0", "0", "1"});
     dlg.OkButton()->click();
