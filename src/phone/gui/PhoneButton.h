@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVariantAnimation>
 
+#include "phone/gui/Glyph.h"
+
 class QShortcut;
 
 namespace zy::ui {
@@ -31,30 +33,6 @@ enum class ButtonLook {
   Caption,   // flat button of the title bar
   CaptionClose,
   Menu,  // the drop-down of the title bar
-};
-
-enum class Glyph {
-  None,
-  HandsetUp,
-  HandsetDown,
-  Hold,
-  Microphone,
-  Envelope,
-  CallList,
-  ArrowUp,
-  ArrowDown,
-  ArrowLeft,
-  ArrowRight,
-  Check,
-  Cross,
-  Backspace,
-  Close,
-  Minimise,
-  Moon,
-  Bell,
-  IdCard,
-  Person,
-  Modes,
 };
 
 // The colours of a lamp.
@@ -128,8 +106,5 @@ class CPhoneButton : public QAbstractButton {
 // The keyboard shortcut of a control of the phone window (empty for the
 // keypad, whose keys are typed as they are).
 QKeySequence ControlShortcut(int controlId);
-
-// Draws a glyph centred in `r` with the pen colour `colour`.
-void PaintGlyph(QPainter& p, Glyph glyph, const QRectF& r, const QColor& colour);
 
 }  // namespace zy::ui
