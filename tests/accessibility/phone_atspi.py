@@ -72,6 +72,10 @@ work = tempfile.mkdtemp(prefix="zy-atspi-")
 failures = []
 
 
+class Stop(Exception):
+    """A check failed that the rest depends on."""
+
+
 def check(ok, what):
     print(("ok    " if ok else "FAIL  ") + what)
     if not ok:
@@ -82,10 +86,21 @@ try:
     # The X server: it names its display on the descriptor given.
     r, w = os.pipe()
     start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-          pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+          pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
     os.close(w)
-    display = os.read(r, 64).decode().strip()
+    # The server writes the number and a newline: read both before closing,
+    # or the server dies writing to a closed pipe.
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(r, 64)
+        if not chunk:
+            break
+        display += chunk
+    display = display.decode().strip()
     os.close(r)
+    check(display != "", "the X server starts (display %r)" % display)
+    if not display:
+        raise Stop
     os.environ["DISPLAY"] = ":" + display
 
     # A private session bus and the accessibility bus behind it.
@@ -102,7 +117,7 @@ try:
         return r.returncode == 0 and "unix:" in r.stdout
     if not wait_for(a11y_bus, 20, 0.2):
         check(False, "the accessibility bus starts")
-        raise SystemExit
+        raise Stop
 
     # Throw-away user folders and the settings the demo writes.
     env = dict(os.environ)
@@ -130,7 +145,7 @@ try:
     sim_port = wait_for(port, 10)
     if not sim_port:
         check(False, "the simulator starts")
-        raise SystemExit
+        raise Stop
     machine = os.path.join(work, "etc", "Corvane Applications")
     user = os.path.join(work, "config", "Corvane Applications")
     os.makedirs(machine)
@@ -141,8 +156,8 @@ try:
     with open(os.path.join(user, "Dalmo.ini"), "w") as f:
         f.write("[Extension]\nValue=200\n\n[Password]\nValue=1234\n")
 
-    phone = start([os.path.join(BUILD, "src/zyphone")], env=env,
-                  stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "phone.log"), "w"))
+    start([os.path.join(BUILD, "src/zyphone")], env=env, stdout=subprocess.DEVNULL,
+          stderr=open(os.path.join(work, "phone.log"), "w"))
 
     import pyatspi
     from gi.repository import GLib
@@ -174,16 +189,18 @@ try:
         return None
 
     zy = wait_for(app, 20, 0.3)
+    if zy is None:
+        print(open(os.path.join(work, "xvfb.log")).read()[-1500:])
     check(zy is not None, "the phone is on the AT-SPI bus")
     if zy is None:
-        raise SystemExit
+        raise Stop
 
     # Log in through the accessible action of the "Entra..." button.
     login = wait_for(lambda: find(zy, lambda n: n.getRoleName() == "push button"
                                   and n.name.startswith("Entra")), 20, 0.3)
     check(login is not None, "the login dialog's button \"Entra...\" is there")
     if login is None:
-        raise SystemExit
+        raise Stop
     login.queryAction().doAction(0)
 
     def display_node():
@@ -191,7 +208,7 @@ try:
     disp = wait_for(display_node, 20, 0.3)
     check(disp is not None, "the display is in the tree")
     if disp is None:
-        raise SystemExit
+        raise Stop
     window = disp.parent
 
     def dump(node, depth=0):
@@ -239,6 +256,8 @@ try:
           "the incoming call is announced as a text change (%s)" % heard[:4])
     pyatspi.Registry.deregisterEventListener(on_text, "object:text-changed")
     commands.close()
+except Stop:
+    pass
 finally:
     stop_all()
     if failures and os.path.exists(os.path.join(work, "phone.log")):
