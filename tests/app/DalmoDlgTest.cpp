@@ -3,22 +3,17 @@
 // virtual sound device, and the simulator plays the PBX. Each case drives
 // the window the way a user does (clicks, typing, menus) and checks what
 // reaches the PBX and what the window shows.
-//
-// With ZY_SCREENSHOT_DIR set (and a real display, e.g. under Xvfb), the
-// Screenshots case writes pictures of the three layouts, idle and in a call.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -194,21 +189,6 @@ class DalmoDlgTest : public ::testing::Test {
     timer->start();
     pollers.push_back(std::move(poll));
   }
-  // A picture of the window as the screen shows it, when asked for.
-  void Shoot(const QString& name) {
-    const QString dir = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QTest::qWait(300);  // hover fades and repaints settle
-    QPixmap picture;
-    if (QScreen* screen = window->screen(); screen && QGuiApplication::platformName() == "xcb") {
-      const QRect g = window->frameGeometry();
-      picture = screen->grabWindow(0, g.x() - 12, g.y() - 12, g.width() + 24, g.height() + 24);
-    }
-    if (picture.isNull()) picture = window->grab();
-    ASSERT_TRUE(picture.save(dir + u'/' + name + QStringLiteral(".png")));
-  }
-
   test::MessageBoxRecorder boxes{QMessageBox::Yes};
   QTemporaryDir dataDir;
   MemorySettingsStore store;
@@ -691,49 +671,6 @@ TEST_F(DalmoDlgTest, ClosedWindowKeepsItsRectangle) {
   EXPECT_EQ(rect->top, 90);
   EXPECT_EQ(rect->right - rect->left, window->width());
   EXPECT_EQ(rect->bottom - rect->top, window->height());
-}
-
-// --- Pictures --------------------------------------------------------------
-
-TEST_F(DalmoDlgTest, Screenshots) {
-  if (qEnvironmentVariable("ZY_SCREENSHOT_DIR").isEmpty()) {
-    GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
-  }
-  const struct {
-    const char* name;
-    uint8_t edition;
-  } editions[] = {{"basic", pbxsim::edition::kBasic},
-                  {"pro", pbxsim::edition::kPro},
-                  {"hotel", pbxsim::edition::kHotel}};
-  for (const auto& e : editions) {
-    Open({e.edition, true});
-    window->move(40, 40);
-    sim->SendDisplay({0x41, 0x12});  // the calls lamp, to show a lit lamp
-    QTest::mouseMove(window.get(), QPoint(window->width() / 2, 12));
-    QTest::qWait(100);
-    Shoot(QStringLiteral("%1-idle").arg(QLatin1String(e.name)));
-    if (CPhoneButton* mode = B(control::kMode)) {
-      // The mode menu as it opens under its key, the ring's upper segment
-      // under the mouse.
-      QTest::mouseMove(B(control::kUp), QPoint(B(control::kUp)->width() / 2, 12));
-      std::unique_ptr<QMenu> menu = window->BuildMenu(control::kMode);
-      menu->popup(mode->mapToGlobal(QPoint(0, mode->height() + 2)));
-      Shoot(QStringLiteral("%1-mode-menu").arg(QLatin1String(e.name)));
-      menu->close();
-    }
-
-    Click(control::kOffHook);
-    for (int id : {control::kKey6, control::kKey0, control::kKey0}) Click(id);
-    ASSERT_TRUE(WaitForLine(2, "In conversazione"));
-    ASSERT_TRUE(test::WaitUntil([&] { return audio->Engine().Mode() == kAudioVoice; }));
-    // The mouse over a key shows its hover look.
-    QTest::mouseMove(B(control::kKey5), B(control::kKey5)->rect().center());
-    Shoot(QStringLiteral("%1-call").arg(QLatin1String(e.name)));
-    Click(control::kOnHook);
-    ASSERT_TRUE(test::WaitUntil([&] { return audio->Engine().Mode() == kAudioIdle; }));
-    TearDown();
-    sim.reset();
-  }
 }
 
 }  // namespace

@@ -305,8 +305,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   {
+    // The port before the output lock: the server thread logs while it
+    // holds the simulator's lock, so taking that lock under outMu could
+    // deadlock against it.
+    const uint16_t listening = sim.Port();
     std::lock_guard lk(outMu);
-    std::cout << "pbxsim listening on " << bind << ":" << sim.Port() << std::endl;
+    std::cout << "pbxsim listening on " << bind << ":" << listening << std::endl;
   }
   // Commands from standard input, until it ends or the simulator stops.
   int stopPipe[2] = {-1, -1};
