@@ -2,6 +2,7 @@
 // single-instance name and block, language, edition title, "Entra...".
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -123,11 +124,26 @@ TEST(LoginEnabledTest, NeedsExtensionPasswordAndCompleteSettings) {
   EXPECT_FALSE(LoginEnabled("200", "1234", false));
 }
 
+// The source folder this test program was built from: the build folder's
+// CMake cache names it (the program is BUILD/tests/NAME).
+std::string SourceFolder() {
+  const std::filesystem::path build =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+  std::ifstream cache(build / "CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.starts_with(key)) return line.substr(key.size());
+  }
+  return {};
+}
+
 // The README's command-line example dials what the README says it dials,
 // both when it starts the phone and when it hands the number to a running
 // copy.
 TEST(ReadmeExampleTest, TheUriExampleDialsWhatItSays) {
-  std::ifstream in(std::string(ZY_SOURCE_DIR) + "/README.md");
+  const std::string source = SourceFolder();
+  ASSERT_FALSE(source.empty()) << "the source folder of this build";
+  std::ifstream in(source + "/README.md");
   ASSERT_TRUE(in) << "README.md";
   std::stringstream text;
   text << in.rdbuf();
