@@ -58,9 +58,7 @@ QString Loaded(int id) { return ui::UiLanguage::Instance().Text(id); }
 
 CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     : context_(context),
-      phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio,
-                        [this] { return context_.reconnect && context_.reconnect(this); }},
-             *this),
+      phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio}, *this),
       display_(this),
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
@@ -286,6 +284,8 @@ void CDalmoDlg::AttractAttention() {
 void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
 
 void CDalmoDlg::ShowText(const std::string& text) { ui::ShowErrorCp1252(nullptr, text); }
+
+Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
 
 void CDalmoDlg::LinkLost() {
   keepAlive_.stop();
