@@ -283,7 +283,10 @@ void CDalmoDlg::AttractAttention() {
 
 void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
 
-void CDalmoDlg::ShowText(const std::string& text) { ui::ShowErrorCp1252(nullptr, text); }
+void CDalmoDlg::ShowText(const std::string& text) {
+  busy_.reset();
+  ui::ShowErrorCp1252(nullptr, text);
+}
 
 Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
 
@@ -294,12 +297,15 @@ void CDalmoDlg::LinkLost() {
 }
 
 bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
+  busy_.reset();
   if (!CWarningDlg::Ask(nullptr, stringId, code)) return false;
   keepAlive_.start();
+  busy_.emplace();  // while the phone rebuilds the session
   return true;
 }
 
 void CDalmoDlg::LinkRestored() {
+  busy_.reset();
   setEnabled(true);
   showNormal();
   raise();

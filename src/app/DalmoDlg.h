@@ -35,6 +35,7 @@
 
 #include "app/PhoneWindow.h"
 #include "app/PhoneWindowMenus.h"
+#include "base/gui/BusyCursor.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
@@ -153,6 +154,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::atomic<bool> modalOpen_{false};
   bool closeConfirmed_ = false;
   QString modeText_;
+  // The busy cursor while the phone reconnects.
+  std::optional<ui::BusyCursor> busy_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
 };
