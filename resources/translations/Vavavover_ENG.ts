@@ -382,6 +382,18 @@
         <source>Versione:</source>
         <translation>Version:</translation>
     </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Interrompe il collegamento in corso; senza collegamento in corso chiude la finestra</source>
+        <translation>Stops the connection in progress; with none in progress, closes the window</translation>
+    </message>
+    <message>
+        <source>Stato della connessione</source>
+        <translation>Connection status</translation>
+    </message>
 </context>
 <context>
     <name>CDisplay</name>

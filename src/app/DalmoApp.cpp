@@ -9,9 +9,7 @@
 #include <ctime>
 
 #include "app/DalmoDlg.h"
-#include "app/WarningDlg.h"
 #include "app/WelcomeDlg.h"
-#include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
 #include "media/AudioDevice.h"
@@ -169,8 +167,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 }
 
 int CDalmoApp::RunPhoneWindow() {
-  PhoneWindowContext context{*store_, link_, session_, sink_, audio_.get(), {}};
-  context.reconnect = [this](QWidget* parent) { return ReconnectSessionFor(parent); };
+  PhoneWindowContext context{*store_, link_, session_, sink_, audio_.get()};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -201,27 +198,6 @@ void CDalmoApp::DeliverNumbers() {
     pendingNumbers_.pop_front();
     phoneWindow_->Dial(number, origin);
   }
-}
-
-// The session part of a reconnection: the phone window has minimised and
-// disabled itself and the user has chosen to retry.
-bool CDalmoApp::ReconnectSessionFor(QWidget* parent) {
-  const Language language = ui::UiLanguage::Instance().Current();
-  const LoginParams params = LoginParamsOf(session_.settings);
-  ReconnectResult r;
-  {
-    ui::BusyCursor busy;
-    r = ReconnectSession(link_, params, session_.flags, session_.model, [](int id, int64_t c) {
-      ui::NormalCursor normal;
-      return CWarningDlg::Ask(nullptr, id, c);
-    });
-  }
-  if (!r.ok) {
-    if (!r.gaveUp) ui::ShowErrorCp1252(nullptr, SessionMessageText(r.message, language));
-    return false;
-  }
-  CheckAudio(parent);
-  return true;
 }
 
 void CDalmoApp::Shutdown() {

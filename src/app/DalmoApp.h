@@ -6,8 +6,8 @@
 // in FirstLogin.h.
 //
 // The program owns the link, the session, the sound side (PhoneAudio) and
-// the phone window; the window runs the keep-alive and reacts to a lost
-// link, calling back here for the session part of the reconnection.
+// the phone window; the window runs the keep-alive, and its headless phone
+// rebuilds the session after a lost link.
 //
 // Test hook: when ZYPHONE_TEST_FORWARD_LOG names a file, the program appends
 // "listening <socket>" once it serves the single-instance socket and
@@ -62,7 +62,6 @@ class CDalmoApp {
   void PrepareAudio();
   void CheckAudio(QWidget* parent);
   int RunPhoneWindow();
-  [[nodiscard]] bool ReconnectSessionFor(QWidget* parent);
   void Shutdown();
   void CancelledLogin();
   void TestLog(const QString& line) const;

@@ -58,9 +58,7 @@ QString Loaded(int id) { return ui::UiLanguage::Instance().Text(id); }
 
 CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     : context_(context),
-      phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio,
-                        [this] { return context_.reconnect && context_.reconnect(this); }},
-             *this),
+      phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio}, *this),
       display_(this),
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
@@ -285,7 +283,12 @@ void CDalmoDlg::AttractAttention() {
 
 void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
 
-void CDalmoDlg::ShowText(const std::string& text) { ui::ShowErrorCp1252(nullptr, text); }
+void CDalmoDlg::ShowText(const std::string& text) {
+  busy_.reset();
+  ui::ShowErrorCp1252(nullptr, text);
+}
+
+Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
 
 void CDalmoDlg::LinkLost() {
   keepAlive_.stop();
@@ -294,12 +297,15 @@ void CDalmoDlg::LinkLost() {
 }
 
 bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
+  busy_.reset();
   if (!CWarningDlg::Ask(nullptr, stringId, code)) return false;
   keepAlive_.start();
+  busy_.emplace();  // while the phone rebuilds the session
   return true;
 }
 
 void CDalmoDlg::LinkRestored() {
+  busy_.reset();
   setEnabled(true);
   showNormal();
   raise();

@@ -11,7 +11,8 @@
 //
 // The window is also the program's main window: it runs the phone's 5 s
 // keep-alive timer, steps aside on a lost link (minimised and disabled while
-// the user is asked and the session is rebuilt), dials the numbers handed to
+// the user is asked and the phone rebuilds the session on its worker; the
+// window thread stays free meanwhile), dials the numbers handed to
 // the program, and keeps its place in the "Phone window" record. While it
 // exists, characters typed anywhere in the program reach the PBX: with a
 // cursor on the display as text-entry keys, otherwise digits as dialled
@@ -34,6 +35,7 @@
 
 #include "app/PhoneWindow.h"
 #include "app/PhoneWindowMenus.h"
+#include "base/gui/BusyCursor.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
@@ -123,6 +125,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void AttractAttention() override;
   void ShowMessage(int stringId) override;
   void ShowText(const std::string& text) override;
+  Language MessageLanguage() const override;
   void LinkLost() override;
   bool AskRetry(int stringId, int64_t code) override;
   void LinkRestored() override;
@@ -151,6 +154,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::atomic<bool> modalOpen_{false};
   bool closeConfirmed_ = false;
   QString modeText_;
+  // The busy cursor while the phone reconnects.
+  std::optional<ui::BusyCursor> busy_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
 };

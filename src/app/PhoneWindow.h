@@ -48,11 +48,6 @@ struct PhoneWindowContext {
   ui::UiLinkEventSink& sink;
   // The sound side; null runs the phone without audio.
   PhoneAudio* audio = nullptr;
-  // The session part of a reconnection after a lost link (close, connect
-  // asking the user, log in, load what is missing, key 'p'); true when the
-  // session is up again, false when the program must end (the reason has
-  // been shown). The window minimises and disables itself around it.
-  std::function<bool(QWidget* parent)> reconnect;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -23,7 +24,15 @@ namespace zy {
 
 CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& session,
                          QWidget* parent)
-    : QDialog(parent), store_(store), link_(link), session_(session) {
+    : QDialog(parent),
+      store_(store),
+      link_(link),
+      session_(session),
+      firstLogin_(store, link, session, [this](std::function<void()> call) {
+        // From the worker: the call runs on the window thread, or never once
+        // the dialog is gone.
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
   setObjectName(QStringLiteral("CWelcomeDlg"));
   retry_ = [this](int stringId, int64_t code) {
     ui::NormalCursor normal;
@@ -47,6 +56,11 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
   audio_ = new QPushButton(this);
   audio_->setEnabled(false);
   settings_ = new QPushButton(this);
+  cancel_ = new QPushButton(this);
+  cancel_->setAutoDefault(false);
+  status_ = new QLabel(this);
+  status_->setVisible(false);
+  status_->setWordWrap(true);
 
   languageBox_ = new QGroupBox(this);
   italian_ = new QRadioButton(languageBox_);
@@ -65,6 +79,7 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
   fields->addWidget(passwordLabel_, 1, 0);
   fields->addWidget(password_, 1, 1);
   fields->addWidget(login_, 0, 2);
+  fields->addWidget(cancel_, 1, 2);
 
   auto* tools = new QHBoxLayout;
   tools->addWidget(connection_);
@@ -78,6 +93,7 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(fields);
+  layout->addWidget(status_);
   layout->addWidget(languageBox_);
   layout->addLayout(tools);
   layout->addLayout(footer);
@@ -90,6 +106,7 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
   connect(extension_, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
   connect(password_, &QLineEdit::textChanged, this, [this] { UpdateLoginButton(); });
   connect(login_, &QPushButton::clicked, this, [this] { Login(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
   connect(connection_, &QPushButton::clicked, this, [this] { OpenConnectionSettings(); });
   connect(audio_, &QPushButton::clicked, this, [this] {
     if (audioDialog_) audioDialog_(this);
@@ -102,6 +119,11 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
   UpdateLoginButton();
 }
 
+CWelcomeDlg::~CWelcomeDlg() {
+  // A login still running ends here, its link closed.
+  firstLogin_.Cancel();
+}
+
 void CWelcomeDlg::SetAudioDialog(DialogOpener opener) {
   audioDialog_ = std::move(opener);
   audio_->setEnabled(static_cast<bool>(audioDialog_));
@@ -112,25 +134,57 @@ void CWelcomeDlg::SetSystemParametersDialog(DialogOpener opener) {
 }
 
 void CWelcomeDlg::UpdateLoginButton() {
-  login_->setEnabled(LoginEnabled(extension_->text().toStdString(), password_->text().toStdString(),
+  login_->setEnabled(!loginInProgress_ &&
+                     LoginEnabled(extension_->text().toStdString(), password_->text().toStdString(),
                                   session_.settings.settingsComplete));
 }
 
 void CWelcomeDlg::Login() {
-  if (!login_->isEnabled()) return;
+  if (!login_->isEnabled() || loginInProgress_) return;
   const Language language = ui::UiLanguage::Instance().Current();
   const ShowMessageFn show = [this](const std::string& text) {
     ui::NormalCursor normal;
     ui::ShowErrorCp1252(this, text);
   };
-  bool ok = false;
-  {
-    ui::BusyCursor busy;
-    CFirstLogin login(store_, link_, session_);
-    ok = login.Run(ToCp1252(extension_->text()), ToCp1252(password_->text()), retry_, show,
-                   language);
+  SetBusy(true);
+  if (!firstLogin_.Start(ToCp1252(extension_->text()), ToCp1252(password_->text()), retry_, show,
+                         language, [this](bool ok) { LoginEnded(ok); })) {
+    SetBusy(false);
   }
+}
+
+void CWelcomeDlg::LoginEnded(bool ok) {
+  SetBusy(false);
   if (ok) accept();
+}
+
+void CWelcomeDlg::Cancel() {
+  if (!loginInProgress_) {
+    QDialog::reject();
+    return;
+  }
+  firstLogin_.Cancel();
+  SetBusy(false);
+}
+
+void CWelcomeDlg::reject() { Cancel(); }
+
+void CWelcomeDlg::SetBusy(bool busy) {
+  loginInProgress_ = busy;
+  if (busy) {
+    busyCursor_.emplace();
+  } else {
+    busyCursor_.reset();
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{extension_, password_, connection_, settings_,
+                                                    languageBox_}) {
+    w->setEnabled(!busy);
+  }
+  audio_->setEnabled(!busy && static_cast<bool>(audioDialog_));
+  status_->setVisible(busy);
+  UpdateLoginButton();
+  // The keyboard stays on the one control that works meanwhile.
+  if (busy) cancel_->setFocus();
 }
 
 void CWelcomeDlg::OpenConnectionSettings() {
@@ -180,6 +234,12 @@ void CWelcomeDlg::Relabel(bool languageChanged) {
   connection_->setText(tr("Connessione..."));
   audio_->setText(tr("Cornetta..."));
   settings_->setText(tr("Impostazioni..."));
+  cancel_->setText(tr("Annulla"));
+  cancel_->setAccessibleName(tr("Annulla"));
+  cancel_->setAccessibleDescription(
+      tr("Interrompe il collegamento in corso; senza collegamento in corso chiude la finestra"));
+  status_->setText(lang.Text(kStrConnecting));
+  status_->setAccessibleName(tr("Stato della connessione"));
   languageBox_->setTitle(tr("Lingua"));
   italian_->setText(tr("Italiano"));
   english_->setText(tr("Inglese"));

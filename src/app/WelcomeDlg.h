@@ -2,14 +2,21 @@
 // "Entra..." (the first login), the connection settings, the audio devices,
 // the system parameters behind the settings password, and the language.
 //
+// The login runs on a worker (CFirstLogin::Start): while it connects the
+// dialog says so, keeps its controls off but stays responsive, and
+// "Annulla" (or Escape) gives the attempt up at once, closing the link; with
+// no login in progress "Annulla" closes the dialog.
+//
 // Threading: window thread.
 #pragma once
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 #include "base/SettingsStore.h"
+#include "base/gui/BusyCursor.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 
@@ -27,6 +34,7 @@ class CWelcomeDlg : public QDialog {
  public:
   CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& session,
               QWidget* parent = nullptr);
+  ~CWelcomeDlg() override;
 
   // How a failed connection asks the user whether to retry; CWarningDlg by
   // default.
@@ -37,8 +45,14 @@ class CWelcomeDlg : public QDialog {
   void SetAudioDialog(DialogOpener opener);
   void SetSystemParametersDialog(DialogOpener opener);
 
-  // "Entra...": the first login. Closes the dialog with OK when it succeeds.
+  // "Entra...": starts the first login and returns; the dialog closes with
+  // OK when it succeeds.
   void Login();
+  // "Annulla": gives up the login in progress, or closes the dialog.
+  void Cancel();
+  bool LoginInProgress() const { return loginInProgress_; }
+  // Escape and the window's close button: as "Annulla".
+  void reject() override;
   // Re-evaluates the enabling rule of "Entra...".
   void UpdateLoginButton();
 
@@ -48,6 +62,10 @@ class CWelcomeDlg : public QDialog {
   QPushButton* ConnectionButton() const { return connection_; }
   QPushButton* AudioButton() const { return audio_; }
   QPushButton* SettingsButton() const { return settings_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  // What the dialog is doing ("Connessione al sistema in corso..."); hidden
+  // when idle.
+  QLabel* StatusLabel() const { return status_; }
   QRadioButton* ItalianButton() const { return italian_; }
   QRadioButton* EnglishButton() const { return english_; }
   QLabel* VersionLabel() const { return versionLabel_; }
@@ -61,6 +79,9 @@ class CWelcomeDlg : public QDialog {
   void OpenConnectionSettings();
   void OpenSystemParameters();
   void SwitchLanguage(bool english);
+  // The look while a login runs: controls off, status shown, busy cursor.
+  void SetBusy(bool busy);
+  void LoginEnded(bool ok);
 
   SettingsStore& store_;
   LinkClient& link_;
@@ -69,6 +90,9 @@ class CWelcomeDlg : public QDialog {
   DialogOpener audioDialog_;
   DialogOpener systemParameters_;
   bool relabelled_ = false;
+  CFirstLogin firstLogin_;
+  bool loginInProgress_ = false;
+  std::optional<ui::BusyCursor> busyCursor_;
 
   QLabel* extensionLabel_;
   QLineEdit* extension_;
@@ -78,6 +102,8 @@ class CWelcomeDlg : public QDialog {
   QPushButton* connection_;
   QPushButton* audio_;
   QPushButton* settings_;
+  QPushButton* cancel_;
+  QLabel* status_;
   QGroupBox* languageBox_;
   QRadioButton* italian_;
   QRadioButton* english_;

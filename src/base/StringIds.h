@@ -69,6 +69,10 @@ inline constexpr int kStrAudioReconnecting = 61800;    // lost, reconnecting
 inline constexpr int kStrAudioMovedToDefault = 61801;  // moved to the default device
 inline constexpr int kStrAudioDeviceMissing = 61802;   // %1 = the stored device
 
+// The link and the login.
+inline constexpr int kStrNoReply = 61810;     // a request unanswered for the time-out
+inline constexpr int kStrConnecting = 61811;  // the login dialog while it connects
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -126,6 +130,8 @@ inline constexpr std::array kAllStringIds = {
     kStrAudioReconnecting,
     kStrAudioMovedToDefault,
     kStrAudioDeviceMissing,
+    kStrNoReply,
+    kStrConnecting,
 };
 
 }  // namespace zy

@@ -29,7 +29,8 @@ void CCliSocket::StopReceiveThread() {
 
 CLumoCliSocket::~CLumoCliSocket() { StopReceiveThread(); }
 
-static bool ConnectWithTimeout(int fd, const sockaddr_in& addr, int timeoutMs, int& error) {
+static bool ConnectWithTimeout(int fd, const sockaddr_in& addr, int timeoutMs, int abortFd,
+                               int& error) {
   const int flags = ::fcntl(fd, F_GETFL, 0);
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
@@ -38,12 +39,16 @@ static bool ConnectWithTimeout(int fd, const sockaddr_in& addr, int timeoutMs, i
     return false;
   }
   if (rc != 0) {
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p[2] = {{fd, POLLOUT, 0}, {abortFd, POLLIN, 0}};
     do {
-      rc = ::poll(&p, 1, timeoutMs);
+      rc = ::poll(p, abortFd >= 0 ? 2 : 1, timeoutMs);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0) {
       error = ETIMEDOUT;
+      return false;
+    }
+    if (rc > 0 && (p[1].revents & POLLIN) != 0) {
+      error = ECANCELED;
       return false;
     }
     int soError = 0;
@@ -57,7 +62,8 @@ static bool ConnectWithTimeout(int fd, const sockaddr_in& addr, int timeoutMs, i
   return true;
 }
 
-bool CCliSocket::Open(const std::string& address, uint16_t port, int connectTimeoutMs) {
+bool CCliSocket::Open(const std::string& address, uint16_t port, int connectTimeoutMs,
+                      int abortFd) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -71,7 +77,7 @@ bool CCliSocket::Open(const std::string& address, uint16_t port, int connectTime
     return false;
   }
   int error = 0;
-  if (!ConnectWithTimeout(fd_, addr, connectTimeoutMs, error)) {
+  if (!ConnectWithTimeout(fd_, addr, connectTimeoutMs, abortFd, error)) {
     ::close(fd_);
     fd_ = -1;
     RecordFailure(kErrConnect, error, false);

@@ -42,8 +42,11 @@ class CCliSocket {
 
   // Connects to address:port (dotted IPv4) and starts the receive thread.
   // On failure the error (157 or 164 with the system code) is recorded and
-  // false returned. `connectTimeoutMs` bounds the TCP handshake.
-  [[nodiscard]] bool Open(const std::string& address, uint16_t port, int connectTimeoutMs);
+  // false returned. `connectTimeoutMs` bounds the TCP handshake; the
+  // handshake also ends (ECANCELED) as soon as `abortFd`, when not -1,
+  // becomes readable.
+  [[nodiscard]] bool Open(const std::string& address, uint16_t port, int connectTimeoutMs,
+                          int abortFd = -1);
 
   // Writes a whole frame, looping over partial writes. False when the link is
   // not up or a write fails.

@@ -1,5 +1,10 @@
 #include "link/LinkClient.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <thread>
 
 #include "link/Codes.h"
@@ -7,9 +12,41 @@
 
 namespace zy {
 
-LinkClient::LinkClient(LinkEventSink* sink) : sink_(sink) { RegisterProtocolHandlers(); }
+LinkClient::LinkClient(LinkEventSink* sink)
+    : sink_(sink), abortFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  RegisterProtocolHandlers();
+}
 
-LinkClient::~LinkClient() { Close(); }
+LinkClient::~LinkClient() {
+  Close();
+  if (abortFd_ >= 0) ::close(abortFd_);
+}
+
+void LinkClient::Abort() {
+  {
+    std::lock_guard lock(replyMutex_);
+    aborted_ = true;
+    deadline_ = std::chrono::steady_clock::now();
+  }
+  replyCv_.notify_all();
+  if (abortFd_ >= 0) {
+    const uint64_t one = 1;
+    // A full counter is readable already: nothing is lost when this fails.
+    (void)!::write(abortFd_, &one, sizeof one);
+  }
+}
+
+void LinkClient::Resume() {
+  {
+    std::lock_guard lock(replyMutex_);
+    aborted_ = false;
+  }
+  if (abortFd_ >= 0) {
+    uint64_t count = 0;
+    // Non-blocking: EAGAIN when nothing was written, which is fine.
+    (void)!::read(abortFd_, &count, sizeof count);
+  }
+}
 
 void LinkClient::SetPbxAddress(std::string address, uint16_t port) {
   address_ = std::move(address);
@@ -19,7 +56,7 @@ void LinkClient::SetPbxAddress(std::string address, uint16_t port) {
 bool LinkClient::Connect(const RetryDecision& askRetry) {
   for (;;) {
     if (OpenLink()) return true;
-    if (!askRetry || !askRetry(lastErrorId_, lastErrorCode_)) return false;
+    if (aborted_ || !askRetry || !askRetry(lastErrorId_, lastErrorCode_)) return false;
     Close();
   }
 }
@@ -32,10 +69,10 @@ bool LinkClient::OpenLink() {
   // Cleared before the receive thread starts, which may record a failure.
   lastErrorId_ = 0;
   lastErrorCode_ = -1;
-  const bool ok = link->Open(address_, port_, connectTimeoutMs_);
+  const bool ok = !aborted_ && link->Open(address_, port_, connectTimeoutMs_, abortFd_);
   if (!ok) {
-    lastErrorId_ = link->ErrorStringId();
-    lastErrorCode_ = link->ErrorCode();
+    lastErrorId_ = aborted_ ? kErrConnect : link->ErrorStringId();
+    lastErrorCode_ = aborted_ ? ECANCELED : link->ErrorCode();
   }
   // A failed link object stays current until it is replaced; sends on it fail.
   std::lock_guard lock(linkMutex_);
@@ -70,8 +107,10 @@ bool LinkClient::SendFrame(const uint8_t* bytes, size_t count) {
 
 bool LinkClient::RequestAndWait(const std::vector<uint8_t>& frame) {
   std::lock_guard request(requestMutex_);
+  timedOut_ = false;
   {
     std::lock_guard lock(replyMutex_);
+    if (aborted_) return false;
     replyReceived_ = false;
     deadline_ = std::chrono::steady_clock::now() + replyTimeout_;
   }
@@ -85,9 +124,15 @@ bool LinkClient::RequestAndWait(const std::vector<uint8_t>& frame) {
   if (!SendFrame(frame)) return false;
 
   std::unique_lock lock(replyMutex_);
+  // Unanswered with the link still up: the PBX is silent.
+  const auto timedOut = [this] {
+    timedOut_ = lastErrorId_ == 0 && !aborted_;
+    return false;
+  };
   if (pollingWait_) {
     while (!replyReceived_) {
-      if (std::chrono::steady_clock::now() >= deadline_) return false;
+      if (aborted_) return false;
+      if (std::chrono::steady_clock::now() >= deadline_) return timedOut();
       lock.unlock();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       lock.lock();
@@ -95,10 +140,11 @@ bool LinkClient::RequestAndWait(const std::vector<uint8_t>& frame) {
     return true;
   }
   while (!replyReceived_) {
+    if (aborted_) return false;
     // Every frame of the reply moves the deadline; wait again until it holds.
     if (replyCv_.wait_until(lock, deadline_) == std::cv_status::timeout && !replyReceived_ &&
         std::chrono::steady_clock::now() >= deadline_) {
-      return false;
+      return aborted_ ? false : timedOut();
     }
   }
   return true;

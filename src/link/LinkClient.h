@@ -2,8 +2,12 @@
 // data-memory cache, keep-alive and the dispatcher of received frames.
 //
 // Threading:
-// - Connect, Close, SetPbxAddress: the owner thread only (the window
-//   thread, or the command-line client's main thread).
+// - Connect, OpenLink, Close, SetPbxAddress: one thread at a time: the owner
+//   thread (the window thread, or the command-line client's main thread), or
+//   the session worker that logs in or reconnects on its behalf while the
+//   owner leaves the connection alone (phone/SessionWorker.h).
+// - Abort: any thread; Resume: the thread that opens the links, with nothing
+//   of the link in progress.
 // - Handlers(): registration on the owner thread before the first link is
 //   opened; the table is sealed then (see FrameHandlers.h).
 // - SendFrame, RequestAndWait and the data-memory operations: window thread
@@ -76,6 +80,17 @@ class LinkClient : public FrameSink {
   bool LinkUp() const;
   int LastErrorStringId() const { return lastErrorId_; }
   int64_t LastErrorCode() const { return lastErrorCode_; }
+  // The last request that failed went unanswered for the reply time-out on
+  // a link that stayed up (not lost, not aborted).
+  bool LastRequestTimedOut() const { return timedOut_; }
+
+  // Ends what the link is doing, from any thread, at once: a connection
+  // attempt in progress fails, a waiting request returns false, the
+  // connection loop asks no more, and no new attempt or request starts until
+  // Resume. The link itself is closed by whoever runs the aborted work.
+  void Abort();
+  void Resume();
+  bool Aborted() const { return aborted_; }
 
   [[nodiscard]] bool SendFrame(const uint8_t* bytes, size_t count);
   [[nodiscard]] bool SendFrame(const std::vector<uint8_t>& frame) {
@@ -152,6 +167,11 @@ class LinkClient : public FrameSink {
   bool replyReceived_ = false;
   std::atomic<bool> waiting_{false};
   std::chrono::steady_clock::time_point deadline_;
+  // Written under replyMutex_, so a request never misses an Abort.
+  std::atomic<bool> aborted_{false};
+  std::atomic<bool> timedOut_{false};
+  // Readable while aborted: a connection attempt waits on it too.
+  int abortFd_ = -1;
 
   std::mutex askMutex_;  // one read at a time owns asked_
   std::atomic<uint64_t> asked_{0};

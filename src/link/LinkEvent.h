@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -52,8 +53,14 @@ struct ParameterReadEvent {
   bool answered = false;
 };
 
+// A call a worker of the phone hands to the owner thread (the session
+// worker's retry question and the end of its work); the owner runs it.
+struct OwnerCallEvent {
+  std::function<void()> call;
+};
+
 using LinkEvent = std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent,
-                               DialRequestEvent, ParameterReadEvent>;
+                               DialRequestEvent, ParameterReadEvent, OwnerCallEvent>;
 
 // Visiting helper: `std::visit(Overloaded{[](const DisplayEvent&) {...}, ...}, event)`.
 template <class... F>

@@ -15,15 +15,46 @@ LoginParams LoginParamsOf(const StartupSettings& settings) {
 }
 
 std::string ConnectionErrorText(const LinkClient& link, Language language) {
-  if (link.LastErrorStringId() != 0) {
-    return LinkErrorText(link.LastErrorStringId(), link.LastErrorCode(), language);
-  }
-  return LoadString(kStrGenericConnectError, language);
+  return SessionMessageText(ConnectionErrorMessage(link), language);
 }
 
 bool CFirstLogin::Run(const std::string& extension, const std::string& password,
                       const LinkClient::RetryDecision& askRetry, const ShowMessageFn& show,
                       Language language) {
+  if (!Prepare(extension, password, show, language)) return false;
+  const Outcome outcome = ConnectAndLoad(extension, password, askRetry, language);
+  if (outcome.message) show(*outcome.message);
+  return outcome.ok;
+}
+
+bool CFirstLogin::Start(const std::string& extension, const std::string& password,
+                        LinkClient::RetryDecision askRetry, ShowMessageFn show, Language language,
+                        std::function<void(bool ok)> done) {
+  Cancel();
+  if (!Prepare(extension, password, show, language)) return false;
+  // The worker writes the outcome; `done` reads it after the worker ended.
+  auto outcome = std::make_shared<Outcome>();
+  worker_.Start(
+      [this, outcome, extension, password, language](const LinkClient::RetryDecision& ask) {
+        *outcome = ConnectAndLoad(extension, password, ask, language);
+      },
+      std::move(askRetry),
+      [outcome, show = std::move(show), done = std::move(done)] {
+        if (outcome->message) show(*outcome->message);
+        if (done) done(outcome->ok);
+      });
+  return true;
+}
+
+void CFirstLogin::Cancel() {
+  if (!worker_.Running()) return;
+  worker_.Cancel();
+  // Whatever the worker got to, the next attempt starts from a closed link.
+  link_.Close();
+}
+
+bool CFirstLogin::Prepare(const std::string& extension, const std::string& password,
+                          const ShowMessageFn& show, Language language) {
   // The charge settings, the named-pipe server and the missed-call manager
   // are checked and started here, before the connection, once they exist.
 
@@ -49,29 +80,35 @@ bool CFirstLogin::Run(const std::string& extension, const std::string& password,
     link_.SetPbxAddress(*address, static_cast<uint16_t>(session_.settings.port));
     session_.addressResolved = true;
   }
+  return true;
+}
+
+CFirstLogin::Outcome CFirstLogin::ConnectAndLoad(const std::string& extension,
+                                                 const std::string& password,
+                                                 const LinkClient::RetryDecision& askRetry,
+                                                 Language language) {
   if (!link_.Connect(askRetry)) {
     session_.linkNeedsReset = true;
-    return false;
+    return {};
   }
-
   LoginParams params = LoginParamsOf(session_.settings);
   params.extension = extension;
   params.password = password;
   const LoginResult login = Login(link_, params, session_.flags);
   if (!login.ok) {
-    show(login.noReply ? ConnectionErrorText(link_, language)
-                       : SessionMessageText(login.message, language));
+    Outcome failed{false, login.noReply ? ConnectionErrorText(link_, language)
+                                        : SessionMessageText(login.message, language)};
     link_.Close();
-    return false;
+    return failed;
   }
   if (!LoadModel(link_, session_.model, true)) {
-    show(ConnectionErrorText(link_, language));
+    Outcome failed{false, ConnectionErrorText(link_, language)};
     link_.Close();
-    return false;
+    return failed;
   }
   // One keep-alive goes out within 5 s of every login.
   link_.State().keepAliveDue = true;
-  return true;
+  return {true, {}};
 }
 
 }  // namespace zy

@@ -2,11 +2,14 @@
 // password, resolve the PBX address, connect (asking the user whether to
 // retry), log in and load the object model.
 //
-// Threading: window thread (every step is a synchronous link request). The
-// user is asked and told through the callbacks, which run on the same thread.
+// Threading: the owner thread (the window thread) calls every method; the
+// user is asked and told through the callbacks, on the owner thread. Run does
+// the link's part on the calling thread; Start hands it to a worker thread
+// (SessionWorker.h) and returns at once, and Cancel ends it from the owner.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "base/StringTable.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
+#include "phone/SessionWorker.h"
 
 namespace zy {
 
@@ -41,13 +45,17 @@ std::optional<std::string> ResolvePbxAddress(const StartupSettings& settings);
 LoginParams LoginParamsOf(const StartupSettings& settings);
 
 // The connection error after a request went unanswered: the link's recorded
-// failure (153, 157, 164, 275 with its code), else message 160.
+// failure (153, 157, 164, 275 with its code), the time-out of a silent PBX
+// (61810), else message 160.
 std::string ConnectionErrorText(const LinkClient& link, Language language);
 
 class CFirstLogin {
  public:
-  CFirstLogin(SettingsStore& store, LinkClient& link, AppSession& session)
-      : store_(store), link_(link), session_(session) {}
+  // `post` queues a call to the owner thread (see SessionWorker); only
+  // Start needs it.
+  CFirstLogin(SettingsStore& store, LinkClient& link, AppSession& session,
+              SessionWorker::Post post = {})
+      : store_(store), link_(link), session_(session), worker_(link, std::move(post)) {}
 
   // Runs the login with the typed texts (Windows-1252). True when the
   // session is up and the model is loaded; false when the dialog stays open
@@ -56,10 +64,37 @@ class CFirstLogin {
                          const LinkClient::RetryDecision& askRetry, const ShowMessageFn& show,
                          Language language);
 
+  // The same login without blocking the owner thread: the typed texts are
+  // stored and the address resolved at once, then the connection, the login
+  // and the model load run on the worker. `done(ok)` runs on the owner
+  // thread when they end, after the reason of a failure has been shown.
+  // False when the login ended at once (the reason has been shown) and
+  // `done` will not run.
+  [[nodiscard]] bool Start(const std::string& extension, const std::string& password,
+                           LinkClient::RetryDecision askRetry, ShowMessageFn show,
+                           Language language, std::function<void(bool ok)> done);
+  // Gives up the login that Start began: the request or the connection
+  // attempt in progress ends at once, the link is closed, nothing is shown
+  // and `done` does not run.
+  void Cancel();
+  bool Running() const { return worker_.Running(); }
+
  private:
+  // What the link's part of the login ends with.
+  struct Outcome {
+    bool ok = false;
+    // For the user; a refusal without a text of its own shows an empty one.
+    std::optional<std::string> message;
+  };
+  [[nodiscard]] bool Prepare(const std::string& extension, const std::string& password,
+                             const ShowMessageFn& show, Language language);
+  Outcome ConnectAndLoad(const std::string& extension, const std::string& password,
+                         const LinkClient::RetryDecision& askRetry, Language language);
+
   SettingsStore& store_;
   LinkClient& link_;
   AppSession& session_;
+  SessionWorker worker_;
 };
 
 }  // namespace zy

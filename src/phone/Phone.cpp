@@ -1,5 +1,7 @@
 #include "phone/Phone.h"
 
+#include <memory>
+
 #include "link/FrameBuilders.h"
 #include "phone/PhoneControls.h"
 #include "phone/Session.h"
@@ -53,12 +55,14 @@ Phone::Phone(PhoneParts parts, PhoneView& view)
     : link_(parts.link),
       session_(parts.session),
       audio_(parts.audio),
-      reconnect_(std::move(parts.reconnect)),
       view_(view),
       stream_(LayoutForEdition(parts.link.State().edition.load()),
               parts.link.State().isOperator.load()),
       modeName_(DefaultModeName(1)),
-      reader_(parts.link, parts.events) {}
+      reader_(parts.link, parts.events),
+      reconnection_(parts.link, [&events = parts.events](std::function<void()> call) {
+        events.Post(OwnerCallEvent{std::move(call)});
+      }) {}
 
 Phone::~Phone() {
   Stop();
@@ -76,6 +80,11 @@ bool Phone::Start() {
 void Phone::Stop() {
   stopped_ = true;
   keepAliveOn_ = false;
+  // A reconnection in progress ends at once; its link is closed.
+  if (reconnection_.Running()) {
+    reconnection_.Cancel();
+    link_.Close();
+  }
 }
 
 void Phone::KeepAliveTimer() {
@@ -95,7 +104,10 @@ void Phone::Handle(LinkEvent event) {
                  [this](const MediaEvent& e) { OnMedia(e.command); },
                  [this](const LinkErrorEvent& e) { OnLinkError(e.stringId, e.code); },
                  [this](const DialRequestEvent& e) { Dial(e.number, DialOrigin::Forwarded); },
-                 [this](const ParameterReadEvent& e) { OnModeName(e); }},
+                 [this](const ParameterReadEvent& e) { OnModeName(e); },
+                 [](const OwnerCallEvent& e) {
+                   if (e.call) e.call();
+                 }},
       event);
 }
 
@@ -198,27 +210,30 @@ void Phone::OnLinkError(int stringId, int64_t code) {
   }
   link_.State().keepAliveDue = true;
   keepAliveOn_ = true;
-  if (!(reconnect_ ? reconnect_() : ReconnectSession())) {
+  // Close, connect (asking the view again on a failure), log in, load what
+  // is missing and send 'p', on the worker; the owner goes on meanwhile.
+  auto result = std::make_shared<ReconnectResult>();
+  reconnection_.Start(
+      [this, result,
+       params = LoginParamsOf(session_.settings)](const LinkClient::RetryDecision& askRetry) {
+        *result = zy::ReconnectSession(link_, params, session_.flags, session_.model, askRetry);
+      },
+      [this](int id, int64_t c) { return view_.AskRetry(id, c); },
+      [this, result] { Reconnected(*result); });
+}
+
+void Phone::Reconnected(const ReconnectResult& r) {
+  if (!r.ok) {
+    if (!r.gaveUp) view_.ShowText(SessionMessageText(r.message, view_.MessageLanguage()));
     Stop();
     view_.PhoneEnded();
     return;
   }
-  view_.LinkRestored();
-  reconnecting_ = false;
-}
-
-bool Phone::ReconnectSession() {
-  const ReconnectResult r =
-      zy::ReconnectSession(link_, LoginParamsOf(session_.settings), session_.flags, session_.model,
-                           [this](int id, int64_t c) { return view_.AskRetry(id, c); });
-  if (!r.ok) {
-    if (!r.gaveUp) view_.ShowText(SessionMessageText(r.message));
-    return false;
-  }
   if (audio_) {
     if (const int message = audio_->CheckAvailable(); message != 0) view_.ShowMessage(message);
   }
-  return true;
+  view_.LinkRestored();
+  reconnecting_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,9 +11,12 @@
 // Threading: one owner thread (the window thread for the phone window, the
 // main thread for the command-line client) calls every method. The link's
 // events reach the owner through its LinkEventSink queue and are handed in
-// with Handle. The mode name read after a status record never blocks the
-// owner: it comes from the data-memory cache, or a worker reads it and its
-// answer arrives as an event like the others.
+// with Handle. Nothing here blocks the owner on the PBX: the mode name read
+// after a status record comes from the data-memory cache, or a worker reads
+// it and its answer arrives as an event like the others; the reconnection
+// after a lost link runs on the session worker, whose retry questions and
+// end arrive as events too (OwnerCallEvent) and are answered by the view on
+// the owner thread.
 #pragma once
 
 #include <array>
@@ -33,6 +36,7 @@
 #include "phone/PhoneKeys.h"
 #include "phone/PhoneStream.h"
 #include "phone/PhoneView.h"
+#include "phone/SessionWorker.h"
 
 namespace zy {
 
@@ -50,11 +54,6 @@ struct PhoneParts {
   LinkEventSink& events;
   // The sound side; null runs the phone without audio.
   PhoneAudio* audio = nullptr;
-  // The session part of a reconnection after a lost link (close, connect,
-  // log in, load what is missing, key 'p'); true when the session is up
-  // again. Unset: ReconnectSession with the stored login, asking the view
-  // whether to retry a failed connection.
-  std::function<bool()> reconnect;
 };
 
 // The control id (PhoneControls.h) of the key that carries a lamp.
@@ -123,13 +122,13 @@ class Phone {
   void OnModeName(const ParameterReadEvent& answer);
   void OnMedia(uint16_t command);
   void OnLinkError(int stringId, int64_t code);
-  [[nodiscard]] bool ReconnectSession();
+  // The end of the session worker's reconnection.
+  void Reconnected(const ReconnectResult& result);
   void SendPress(const KeyPress& press);
 
   LinkClient& link_;
   AppSession& session_;
   PhoneAudio* audio_;
-  std::function<bool()> reconnect_;
   PhoneView& view_;
   PhoneStream stream_;
   DisplayModel display_;
@@ -141,7 +140,8 @@ class Phone {
   bool keepAliveOn_ = false;
   bool reconnecting_ = false;
   bool stopped_ = false;
-  BackgroundReader reader_;  // last: its worker stops before the rest goes
+  BackgroundReader reader_;  // last: the workers stop before the rest goes
+  SessionWorker reconnection_;
 };
 
 }  // namespace zy

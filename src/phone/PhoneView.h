@@ -6,12 +6,16 @@
 // Texts are Windows-1252; messages are string ids of the string table.
 //
 // Threading: every method is called on the phone's owner thread, from inside
-// a Phone call (an event, a key, the keep-alive timer).
+// a Phone call (an event, a key, the keep-alive timer). While the phone
+// reconnects, AskRetry may be a modal question: the link's work runs on a
+// worker meanwhile, and further events wait in the owner's queue or are
+// handled from the question's own event loop.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/StringTable.h"
 #include "phone/DisplayLine.h"
 #include "phone/PhoneStream.h"
 
@@ -55,6 +59,8 @@ class PhoneView {
   virtual void ShowMessage(int stringId) { (void)stringId; }
   // An error text to show (Windows-1252), already in the user's language.
   virtual void ShowText(const std::string& text) { (void)text; }
+  // The language of the texts the phone makes for ShowText.
+  virtual Language MessageLanguage() const { return Language::Italian; }
 
   // --- The link
   // The link failed: the view steps aside (the window minimises and

@@ -104,9 +104,23 @@ ReconnectResult ReconnectSession(LinkClient& link, const LoginParams& params, Se
   if (login.ok && LoadModel(link, model, false) && SendKey(link, kKeyRefresh)) {
     return ReconnectResult{true, false, {}};
   }
+  // What went wrong is read before the link closes.
+  ReconnectResult failed{
+      false, false, (!login.ok && !login.noReply) ? login.message : ConnectionErrorMessage(link)};
   link.Close();
-  if (!login.ok && !login.noReply) return ReconnectResult{false, false, login.message};
-  return ReconnectResult{false, false, {kStrGenericConnectError, {}}};
+  return failed;
+}
+
+SessionMessage ConnectionErrorMessage(const LinkClient& link) {
+  if (const int id = link.LastErrorStringId(); id != 0) {
+    const int64_t code = link.LastErrorCode();
+    if (code == -1) return {id, {}};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%.8x", static_cast<unsigned>(code));
+    return {id, {hex}};
+  }
+  if (link.LastRequestTimedOut()) return {kStrNoReply, {}};
+  return {kStrGenericConnectError, {}};
 }
 
 std::string SessionMessageText(const SessionMessage& message, Language language) {

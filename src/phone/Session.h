@@ -1,7 +1,9 @@
 // Session start: the login of the configured extension, the loading of the
 // object model, and the core of a reconnection.
 //
-// Threading: window thread (every step is a synchronous link request).
+// Threading: the thread that owns the link's connection for the while: the
+// owner thread, or the session worker that runs a login or a reconnection
+// for it (SessionWorker.h); every step is a synchronous link request.
 // Messages are returned by string id with their arguments; the caller shows
 // them.
 #pragma once
@@ -84,6 +86,12 @@ struct ReconnectResult {
 // The window's part (minimise, warning dialog, restore) is the caller's.
 ReconnectResult ReconnectSession(LinkClient& link, const LoginParams& params, SessionFlags& flags,
                                  PbxModel& model, const LinkClient::RetryDecision& askRetry);
+
+// Why the last request of the link went unanswered, the same message for
+// every request: the recorded link failure (153 closed by the PBX, 275 read
+// error, 157 / 164 connection failures, with the code as %1), the time-out
+// (the PBX is silent), else message 160.
+SessionMessage ConnectionErrorMessage(const LinkClient& link);
 
 // Windows-1252 text of a session message in a language.
 std::string SessionMessageText(const SessionMessage& message,

@@ -27,6 +27,7 @@
 #include "app/DalmoDlg.h"
 #include "app/UiLinkEventSink.h"
 #include "app/WarningDlg.h"
+#include "base/StringTable.h"
 #include "base/gui/Language.h"
 #include "link/Codes.h"
 #include "media/AudioTestSupport.h"
@@ -37,6 +38,7 @@
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/UcTextDlg.h"
 #include "platform/VirtualAudioDevice.h"
+#include "platform/qt/QtText.h"
 #include "settings/gui/PrefDlg.h"
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
@@ -99,6 +101,8 @@ class DalmoDlgTest : public ::testing::Test {
 
     EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
     session.settings = LoadStartupSettings(store);
+    // What the login dialog leaves there: the phone logs in again with it.
+    session.settings.password = "1234";
     session.settings.rtpPort = test::FreeEvenPort();
     LoginParams params;
     params.extension = "200";
@@ -115,13 +119,8 @@ class DalmoDlgTest : public ::testing::Test {
     audio->Configure(session.settings);
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
-    context = std::make_unique<PhoneWindowContext>(PhoneWindowContext{
-        store, link, session, sink, audio.get(), [this, params](QWidget*) {
-          ++reconnects;
-          const ReconnectResult r = ReconnectSession(link, params, session.flags, session.model,
-                                                     [](int, int64_t) { return false; });
-          return r.ok;
-        }});
+    context = std::make_unique<PhoneWindowContext>(
+        PhoneWindowContext{store, link, session, sink, audio.get()});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -200,7 +199,6 @@ class DalmoDlgTest : public ::testing::Test {
   std::unique_ptr<PhoneWindowContext> context;
   std::unique_ptr<CDalmoDlg> window;
   std::atomic<int> callRecords{0};
-  int reconnects = 0;
   std::vector<std::unique_ptr<QTimer>> pollers;
 };
 
@@ -629,7 +627,8 @@ TEST_F(DalmoDlgTest, LostLinkMinimisesAsksAndReconnects) {
     dialog.RetryButton()->click();
   });
   sim->DropClient();
-  ASSERT_TRUE(test::WaitUntil([&] { return reconnects == 1 && !window->Reconnecting(); }, 10s));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return sim->Login().attempts == logins + 1 && !window->Reconnecting(); }, 10s));
   EXPECT_TRUE(window->isEnabled());
   EXPECT_FALSE(window->isMinimized());
   EXPECT_EQ(sim->Login().attempts, logins + 1);
@@ -638,11 +637,43 @@ TEST_F(DalmoDlgTest, LostLinkMinimisesAsksAndReconnects) {
 
 TEST_F(DalmoDlgTest, LostLinkCancelledClosesTheWindow) {
   Open();
+  const size_t logins = sim->Login().attempts;
   WhenModal<CWarningDlg>([](CWarningDlg& dialog) { dialog.CancelButton()->click(); });
   sim->DropClient();
   ASSERT_TRUE(test::WaitUntil([&] { return !window->isVisible(); }, 10s));
-  EXPECT_EQ(reconnects, 0);
+  EXPECT_EQ(sim->Login().attempts, logins);
+  EXPECT_EQ(sim->ConnectionCount(), 1u);
   EXPECT_TRUE(boxes.calls.empty());  // no confirmation on the way out
+}
+
+// The reconnection runs on the phone's worker: while a silent PBX keeps the
+// new login waiting, the window thread goes on (its timers fire) with the
+// window minimised and disabled; the time-out then ends the phone with its
+// own message.
+TEST_F(DalmoDlgTest, ReconnectionDoesNotBlockTheWindowThread) {
+  Open();
+  link.SetReplyTimeout(1500ms);
+  WhenModal<CWarningDlg>([this](CWarningDlg& dialog) {
+    sim->SetSilent(true);
+    sim->ClearReceived();
+    dialog.RetryButton()->click();
+  });
+  sim->DropClient();
+  ASSERT_TRUE(test::WaitUntil([&] { return sim->WaitForCode(code::kLogin, 0ms).has_value(); }));
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  ASSERT_TRUE(test::WaitUntil([&] { return ticks >= 5; }, 5s)) << "the window thread is blocked";
+  EXPECT_TRUE(window->Reconnecting());
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_FALSE(window->isEnabled());
+  EXPECT_TRUE(boxes.calls.empty());
+
+  ASSERT_TRUE(test::WaitUntil([&] { return !window->isVisible(); }, 10s));
+  ASSERT_EQ(boxes.calls.size(), 1u) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(boxes.calls[0].text, FromCp1252(LoadString(kStrNoReply)));
+  EXPECT_FALSE(link.HasLink());
 }
 
 TEST_F(DalmoDlgTest, CloseAsksAndWritesThePlacement) {

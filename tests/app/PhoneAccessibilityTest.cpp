@@ -100,7 +100,7 @@ class PhoneAccessibilityTest : public ::testing::Test {
     audio->Media().SetTrace([](std::string_view) {});
     audio->Configure(session.settings);
     context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get(), {}});
+        PhoneWindowContext{store, link, session, sink, audio.get()});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

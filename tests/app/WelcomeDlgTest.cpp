@@ -2,15 +2,20 @@
 // language switch, and the first login against the simulator.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
+#include <cerrno>
 
 #include "app/WelcomeDlg.h"
+#include "base/StringIds.h"
 #include "base/StringTable.h"
 #include "base/gui/Language.h"
+#include "link/Codes.h"
 #include "pbxsim/Simulator.h"
 #include "platform/qt/QtText.h"
 #include "settings/gui/IpAddressWidget.h"
@@ -59,6 +64,10 @@ class WelcomeDlgTest : public ::testing::Test {
   std::unique_ptr<CWelcomeDlg> Dialog() {
     session.settings = LoadStartupSettings(store);
     return std::make_unique<CWelcomeDlg>(store, link, session);
+  }
+  // The login runs on a worker: the dialog's event loop runs until it ends.
+  static bool WaitForLogin(const CWelcomeDlg& dlg) {
+    return test::WaitUntil([&] { return !dlg.LoginInProgress(); });
   }
   std::string Setting(std::string_view name) const {
     std::string v = "(absent)";
@@ -152,6 +161,7 @@ TEST_F(WelcomeDlgTest, EntraLogsInAndClosesWithOk) {
   dlg->PasswordField()->setText("42");
   ASSERT_TRUE(dlg->LoginButton()->isEnabled());
   QTest::keyClick(dlg->PasswordField(), Qt::Key_Return);
+  ASSERT_TRUE(WaitForLogin(*dlg));
   EXPECT_TRUE(boxes.calls.empty()) << boxes.Texts().join('|').toStdString();
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
   EXPECT_FALSE(dlg->isVisible());
@@ -170,6 +180,7 @@ TEST_F(WelcomeDlgTest, RefusalShowsTheMessageAndKeepsTheDialogOpen) {
   dlg->ExtensionField()->setText("201");
   dlg->PasswordField()->setText("42");
   dlg->LoginButton()->click();
+  ASSERT_TRUE(WaitForLogin(*dlg));
   ASSERT_EQ(boxes.calls.size(), 1u);
   EXPECT_EQ(boxes.calls[0].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes.calls[0].text,
@@ -187,6 +198,7 @@ TEST_F(WelcomeDlgTest, RefusalShowsTheMessageAndKeepsTheDialogOpen) {
   session.addressResolved = false;
   dlg->PasswordField()->setText("43");
   dlg->LoginButton()->click();
+  ASSERT_TRUE(WaitForLogin(*dlg));
   ASSERT_EQ(boxes.calls.size(), 2u);
   EXPECT_EQ(boxes.calls[1].text, "Invalid extension password");
   EXPECT_TRUE(dlg->isVisible());
@@ -204,10 +216,138 @@ TEST_F(WelcomeDlgTest, UnreachablePbxAsksThroughTheRetryDecision) {
   });
   dlg->ExtensionField()->setText("201");
   dlg->LoginButton()->click();
+  ASSERT_TRUE(WaitForLogin(*dlg));
   EXPECT_EQ(asked, std::vector<int>{157});
   EXPECT_TRUE(boxes.calls.empty());
   EXPECT_NE(dlg->result(), QDialog::Accepted);
   EXPECT_TRUE(session.linkNeedsReset);
+}
+
+// A PBX that takes the connection and never answers the login: the dialog
+// says it is connecting and keeps working (its timers fire, its window
+// events are handled) while the worker waits, and "Annulla" gives the
+// attempt up at once, closing the link; the next "Entra..." logs in.
+TEST_F(WelcomeDlgTest, ConnectingStaysResponsiveAndAnnullaAbortsAtOnce) {
+  StartPbx();
+  sim->SetSilent(true);
+  link.SetReplyTimeout(60s);  // only "Annulla" ends this wait
+  auto dlg = Dialog();
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  dlg->ExtensionField()->setText("201");
+  dlg->PasswordField()->setText("42");
+  EXPECT_FALSE(dlg->StatusLabel()->isVisible());
+  EXPECT_EQ(dlg->CancelButton()->text(), "Annulla");
+
+  dlg->LoginButton()->click();
+  ASSERT_TRUE(dlg->LoginInProgress());
+  // The request is out and unanswered.
+  ASSERT_TRUE(sim->WaitForCode(code::kLogin, 5s));
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(10);
+  ASSERT_TRUE(test::WaitUntil([&] { return ticks >= 5; }, 5s)) << "the window thread is blocked";
+  EXPECT_TRUE(dlg->LoginInProgress());
+  EXPECT_TRUE(dlg->StatusLabel()->isVisible());
+  EXPECT_EQ(dlg->StatusLabel()->text(), Str(kStrConnecting, Language::Italian));
+  EXPECT_FALSE(dlg->LoginButton()->isEnabled());
+  EXPECT_FALSE(dlg->ExtensionField()->isEnabled());
+  EXPECT_FALSE(dlg->ConnectionButton()->isEnabled());
+  EXPECT_TRUE(dlg->CancelButton()->isEnabled());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  EXPECT_TRUE(link.HasLink());
+
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+  const qint64 abortMs = clock.elapsed();
+  EXPECT_FALSE(dlg->LoginInProgress());
+  EXPECT_LT(abortMs, 100) << "Annulla took " << abortMs << " ms (a loaded machine may need more)";
+  EXPECT_FALSE(link.HasLink()) << "the link is closed";
+  EXPECT_TRUE(dlg->isVisible()) << "the dialog stays for another try";
+  EXPECT_NE(dlg->result(), QDialog::Accepted);
+  EXPECT_FALSE(dlg->StatusLabel()->isVisible());
+  EXPECT_TRUE(dlg->LoginButton()->isEnabled());
+  EXPECT_TRUE(dlg->ExtensionField()->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QTest::qWait(50);  // nothing of the given-up attempt comes back
+  EXPECT_TRUE(boxes.calls.empty()) << boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(dlg->result(), 0);
+
+  // The PBX answers again: the next attempt ends in the phone window's
+  // start, the dialog closed with OK.
+  sim->SetSilent(false);
+  dlg->LoginButton()->click();
+  ASSERT_TRUE(WaitForLogin(*dlg));
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_TRUE(sim->Login().loggedIn);
+  EXPECT_TRUE(boxes.calls.empty()) << boxes.Texts().join('|').toStdString();
+
+  // "Annulla" with no login in progress closes the dialog as before.
+  auto idle = Dialog();
+  idle->show();
+  idle->CancelButton()->click();
+  EXPECT_EQ(idle->result(), QDialog::Rejected);
+  EXPECT_FALSE(idle->isVisible());
+}
+
+// Escape while connecting gives the attempt up instead of leaving a login
+// running behind a closed dialog; a dialog destroyed mid-login closes the link.
+TEST_F(WelcomeDlgTest, EscapeAndDestructionEndTheLoginInProgress) {
+  StartPbx();
+  sim->SetSilent(true);
+  link.SetReplyTimeout(60s);
+  auto dlg = Dialog();
+  dlg->show();
+  dlg->ExtensionField()->setText("201");
+  dlg->LoginButton()->click();
+  ASSERT_TRUE(sim->WaitForCode(code::kLogin, 5s));
+  QTest::keyClick(dlg.get(), Qt::Key_Escape);
+  EXPECT_FALSE(dlg->LoginInProgress());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_FALSE(link.HasLink());
+
+  sim->ClearReceived();
+  dlg->LoginButton()->click();
+  ASSERT_TRUE(sim->WaitForCode(code::kLogin, 5s));
+  ASSERT_TRUE(dlg->LoginInProgress());
+  dlg.reset();
+  EXPECT_FALSE(link.HasLink());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The retry question of a refused connection is asked on the window thread
+// while the worker waits for its answer.
+TEST_F(WelcomeDlgTest, TheRetryQuestionIsAskedOnTheWindowThread) {
+  StartPbx();
+  const uint16_t port = sim->Port();
+  sim->Stop();
+  link.SetConnectTimeoutMs(500);
+  auto dlg = Dialog();
+  int asked = 0;
+  bool onWindowThread = true;
+  dlg->SetRetryDecision([&](int id, int64_t code) {
+    onWindowThread = onWindowThread && QThread::currentThread() == qApp->thread();
+    EXPECT_EQ(id, kErrConnect);
+    EXPECT_EQ(code, ECONNREFUSED);
+    if (++asked == 2) {
+      // The PBX is back for the third attempt.
+      pbxsim::Scenario s;
+      s.AddExtension(0x0012, "201").password = "42";
+      sim = std::make_unique<pbxsim::Simulator>(std::move(s));
+      EXPECT_TRUE(sim->Start(port));
+    }
+    return true;
+  });
+  dlg->ExtensionField()->setText("201");
+  dlg->PasswordField()->setText("42");
+  dlg->LoginButton()->click();
+  ASSERT_TRUE(WaitForLogin(*dlg));
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(onWindowThread);
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
 // Runs `work` on the modal dialog of type D once it is up.

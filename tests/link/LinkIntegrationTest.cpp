@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -160,6 +161,46 @@ TEST_F(LinkTest, KeepAlivePollsDoNotHoldOffTheTimeOut) {
   ASSERT_TRUE(ended) << "the polls kept the request waiting";
   EXPECT_FALSE(request.get());
   EXPECT_GE(CountReceived(code::kLogin), 1u);
+}
+
+// Abort, from another thread, ends a request waiting on a silent PBX at
+// once (not as a time-out), and until Resume no connection attempt or
+// request starts and the connection loop asks nothing.
+TEST_F(LinkTest, AbortEndsTheWaitAtOnceUntilResumed) {
+  StartWith({}, 60s);
+  sim->SetSilent(true);
+  auto request = std::async(std::launch::async, [&] {
+    return link.RequestAndWait(BuildFrame(20000, code::kLogin, 0, 0, Text("201")));
+  });
+  ASSERT_TRUE(sim->WaitForCode(code::kLogin, 5s));
+  link.Abort();
+  const bool ended = request.wait_for(5s) == std::future_status::ready;
+  if (!ended) sim->DropClient();  // the lost link ends the wait
+  ASSERT_TRUE(ended) << "the request waited on after Abort";
+  EXPECT_FALSE(request.get());
+  EXPECT_FALSE(link.LastRequestTimedOut());
+  EXPECT_TRUE(events.errors.empty());
+
+  const size_t connections = sim->ConnectionCount();
+  EXPECT_FALSE(link.RequestAndWait(BuildFrame(20000, code::kLogin, 0, 0, Text("201"))));
+  int asked = 0;
+  EXPECT_FALSE(link.Connect([&](int, int64_t) { return ++asked < 3; }));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(link.LastErrorStringId(), kErrConnect);
+  EXPECT_EQ(link.LastErrorCode(), ECANCELED);
+  EXPECT_EQ(sim->ConnectionCount(), connections) << "no connection while aborted";
+
+  link.Resume();
+  sim->SetSilent(false);
+  ASSERT_TRUE(link.OpenLink());
+  ASSERT_TRUE(sim->WaitForClient(5s));
+  EXPECT_TRUE(link.ReadParameterRange(0xFFFF, 1));
+
+  // A silent PBX then times out as such.
+  link.SetReplyTimeout(100ms);
+  sim->SetSilent(true);
+  EXPECT_FALSE(link.ReadParameterRange(0xFFFF, 1));
+  EXPECT_TRUE(link.LastRequestTimedOut());
 }
 
 // Records the PBX pushes outside any request fill the cache only up to its

@@ -2,8 +2,12 @@
 // told, and how a failed connection is retried or given up.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "base/StringTable.h"
 #include "link/Codes.h"
+#include "link/FrameBuilders.h"
 #include "link/LinkMessages.h"
 #include "pbxsim/Simulator.h"
 #include "phone/FirstLogin.h"
@@ -85,7 +89,7 @@ TEST_F(FirstLoginTest, LogsInStoresTheTypedTextsAndLoadsTheModel) {
 TEST_F(FirstLoginTest, ALinkFailureDuringTheLoginIsNeverAWrongPassword) {
   const std::string badPassword = LoadString(kStrBadPassword);
   const std::string lostLink = LinkErrorText(153, -1, Language::Italian);
-  const std::string generic = LoadString(kStrGenericConnectError);
+  const std::string timedOut = LoadString(kStrNoReply);
   struct Case {
     uint16_t param;
     pbxsim::Simulator::ReadFault fault;
@@ -93,9 +97,9 @@ TEST_F(FirstLoginTest, ALinkFailureDuringTheLoginIsNeverAWrongPassword) {
   };
   const std::vector<Case> cases = {
       {260, pbxsim::Simulator::ReadFault::kDropLink, lostLink},
-      {260, pbxsim::Simulator::ReadFault::kSilent, generic},
+      {260, pbxsim::Simulator::ReadFault::kSilent, timedOut},
       {273, pbxsim::Simulator::ReadFault::kDropLink, lostLink},
-      {9994, pbxsim::Simulator::ReadFault::kSilent, generic},
+      {9994, pbxsim::Simulator::ReadFault::kSilent, timedOut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.param << " " << static_cast<int>(c.fault));
@@ -118,6 +122,61 @@ TEST_F(FirstLoginTest, ALinkFailureDuringTheLoginIsNeverAWrongPassword) {
   EXPECT_EQ(messages, std::vector<std::string>{badPassword});
   messages.clear();
   EXPECT_TRUE(Run("201", "6093"));
+}
+
+// What the user reads about a failed connection names what happened: a PBX
+// that stays silent (the time-out), a link the PBX closed, and a connection
+// nobody accepts each get a message of their own, in both languages.
+TEST_F(FirstLoginTest, TimeOutLostLinkAndRefusalEachHaveTheirOwnMessage) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;  // leaves the link with the failure
+    int stringId;
+    std::string italian;
+    std::string english;
+  };
+  const auto request = [this] {
+    EXPECT_FALSE(link.RequestAndWait(BuildFrame(0, code::kRead, 0x0012, 260)));
+  };
+  const std::vector<Case> cases = {
+      {"silent PBX",
+       [&] {
+         sim->SetSilent(true);
+         request();
+       },
+       kStrNoReply, "Il sistema non risponde: tempo di attesa della risposta scaduto",
+       "The system does not answer: the wait for its reply timed out"},
+      {"closed by the PBX",
+       [&] {
+         sim->SetReadFault(260, pbxsim::Simulator::ReadFault::kDropLink);
+         request();
+       },
+       kErrClosedByServer, "Connessione abbattuta dal server", "Connection closed by the server"},
+      {"refused",
+       [&] {
+         sim->Stop();
+         EXPECT_FALSE(link.OpenLink());
+       },
+       kErrConnect, "Errore 0x0000006f: impossibile connettersi al sistema",
+       "Error 0x0000006f: unable to connect to the system"},
+  };
+  std::set<std::string> texts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.SetReplyTimeout(200ms);
+    StartPbx();
+    link.SetPbxAddress("127.0.0.1", sim->Port());
+    ASSERT_TRUE(link.OpenLink());
+    ASSERT_TRUE(sim->WaitForClient(5s));
+    c.fail();
+    EXPECT_EQ(ConnectionErrorMessage(link).stringId, c.stringId);
+    EXPECT_EQ(ConnectionErrorText(link, Language::Italian), c.italian);
+    EXPECT_EQ(ConnectionErrorText(link, Language::English), c.english);
+    texts.insert(c.italian);
+    TearDown();
+  }
+  EXPECT_EQ(texts.size(), cases.size());
+  EXPECT_EQ(texts.count(LoadString(kStrGenericConnectError)), 0u);
 }
 
 TEST_F(FirstLoginTest, RefusalsAreShownInTheLanguageInUseAndCloseTheLink) {

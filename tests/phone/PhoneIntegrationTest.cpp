@@ -7,8 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/StringIds.h"
+#include "base/StringTable.h"
 #include "link/Codes.h"
 #include "link/LinkEventQueue.h"
 #include "media/MediaTestSupport.h"
@@ -37,9 +40,18 @@ class RecordingView : public PhoneView {
   void LinkLost() override { ++lost; }
   bool AskRetry(int stringId, int64_t) override {
     asked.push_back(stringId);
-    return false;
+    askedOffOwner |= std::this_thread::get_id() != owner;
+    return retry;
   }
+  void LinkRestored() override { ++restored; }
+  void ShowText(const std::string& text) override { texts.push_back(text); }
   void PhoneEnded() override { ended = true; }
+
+  bool retry = false;
+  std::thread::id owner = std::this_thread::get_id();
+  bool askedOffOwner = false;
+  int restored = 0;
+  std::vector<std::string> texts;
 
   int lines = 0;
   std::vector<std::string> modes;
@@ -86,7 +98,7 @@ class PhoneTest : public ::testing::Test {
     audio->Configure(session.settings);
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
-    phone = std::make_unique<Phone>(PhoneParts{link, session, events, audio.get(), {}}, view);
+    phone = std::make_unique<Phone>(PhoneParts{link, session, events, audio.get()}, view);
     ASSERT_TRUE(phone->Start());
     // Key 'p' brings the idle screen.
     ASSERT_TRUE(Pump([&] { return Line(0).find("Centralino") != std::string::npos; })) << Line(0);
@@ -230,6 +242,62 @@ TEST_F(PhoneTest, LostLinkStopsTheCallAndEndsWhenNotRetried) {
   EXPECT_FALSE(audio->Media().IsRtpOpen());
   EXPECT_EQ(phone->PhoneStatus(), 0);
   EXPECT_FALSE(phone->KeepAliveRunning());
+}
+
+// A lost link is rebuilt on the phone's worker: the owner thread keeps
+// taking events meanwhile (the phone reports Reconnecting between them), the
+// retry question is asked on the owner thread, and the session comes back
+// with a new login and key 'p'.
+TEST_F(PhoneTest, LostLinkIsRebuiltOnTheWorkerWhileTheOwnerGoesOn) {
+  session.settings.extension = "200";
+  session.settings.password = "1234";
+  view.retry = true;
+  const size_t logins = sim->Login().attempts;
+  sim->DropClient();
+  ASSERT_TRUE(Pump([&] { return view.lost == 1; }, 10s));
+  EXPECT_TRUE(phone->Reconnecting()) << "the owner runs while the session is rebuilt";
+  ASSERT_TRUE(Pump([&] { return view.restored == 1; }, 10s));
+  EXPECT_FALSE(phone->Reconnecting());
+  EXPECT_FALSE(view.ended);
+  EXPECT_EQ(view.asked, std::vector<int>{kErrClosedByServer});
+  EXPECT_FALSE(view.askedOffOwner);
+  EXPECT_TRUE(view.texts.empty());
+  EXPECT_EQ(sim->Login().attempts, logins + 1);
+  EXPECT_TRUE(sim->Login().loggedIn);
+  EXPECT_TRUE(phone->KeepAliveRunning());
+  EXPECT_TRUE(link.LinkUp());
+}
+
+// A reconnection whose login the PBX never answers ends the phone with the
+// time-out message; the phone's end while the worker waits closes the link
+// at once.
+TEST_F(PhoneTest, SilentPbxEndsTheReconnectionWithTheTimeOutMessage) {
+  session.settings.extension = "200";
+  session.settings.password = "1234";
+  view.retry = true;
+  link.SetReplyTimeout(300ms);
+  sim->SetSilent(true);
+  sim->DropClient();
+  ASSERT_TRUE(Pump([&] { return view.ended; }, 10s));
+  EXPECT_EQ(view.texts, std::vector<std::string>{LoadString(kStrNoReply)});
+  EXPECT_EQ(view.restored, 0);
+  EXPECT_FALSE(link.HasLink());
+
+  // Another phone, stopped while its reconnection waits for the PBX.
+  phone.reset();
+  ASSERT_TRUE(link.OpenLink());
+  ASSERT_TRUE(sim->WaitForClient(5s));
+  link.SetReplyTimeout(60s);
+  view = RecordingView{};
+  view.retry = true;
+  phone = std::make_unique<Phone>(PhoneParts{link, session, events, audio.get()}, view);
+  sim->DropClient();
+  ASSERT_TRUE(Pump([&] { return view.lost == 1; }, 10s));
+  ASSERT_TRUE(sim->WaitForCode(code::kLogin, 5s));
+  const auto start = std::chrono::steady_clock::now();
+  phone->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "Stop waited for the PBX";
+  EXPECT_FALSE(link.HasLink());
 }
 
 }  // namespace

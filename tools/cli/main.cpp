@@ -299,7 +299,7 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   // standard input, the display on standard output. Ends at the end of
   // input or when the link fails.
   CliView view(events, true, nullptr);
-  Phone phone(PhoneParts{link, session, events.Queue(), nullptr, {}}, view);
+  Phone phone(PhoneParts{link, session, events.Queue(), nullptr}, view);
   (void)phone.Start();  // a failed send shows as the link's failure below
   // The reader shares its state by pointer: it is detached (a blocked read of
   // the terminal must not hold the exit) and may outlive this function.
@@ -378,7 +378,7 @@ int Call(LinkClient& link, Events& events, const Options& o, const StartupSettin
   // The same Phone the window runs, owned by this thread: media commands
   // are carried out here, keys go by the phone's rules.
   CliView view(events, false, &audio);
-  Phone phone(PhoneParts{link, session, events.Queue(), &audio, {}}, view);
+  Phone phone(PhoneParts{link, session, events.Queue(), &audio}, view);
   const auto tick = std::chrono::milliseconds(o.tickMs);
   auto nextTick = std::chrono::steady_clock::now() + tick;
   link.State().keepAliveDue = true;
