@@ -58,11 +58,19 @@ Phone::Phone(PhoneParts parts, PhoneView& view)
       stream_(LayoutForEdition(parts.link.State().edition.load()),
               parts.link.State().isOperator.load()),
       modeName_(DefaultModeName(1)),
-      reader_(parts.link, parts.events) {}
+      reader_(parts.link, parts.events) {
+  if (audio_) {
+    LinkEventSink& events = parts.events;
+    audio_->SetAudioStatusNotify([&events] { events.Post(AudioStatusEvent{}); });
+  }
+}
 
 Phone::~Phone() {
   Stop();
-  if (audio_) audio_->StopRing();
+  if (audio_) {
+    audio_->SetAudioStatusNotify(nullptr);
+    audio_->StopRing();
+  }
 }
 
 bool Phone::Start() {
@@ -95,7 +103,8 @@ void Phone::Handle(LinkEvent event) {
                  [this](const MediaEvent& e) { OnMedia(e.command); },
                  [this](const LinkErrorEvent& e) { OnLinkError(e.stringId, e.code); },
                  [this](const DialRequestEvent& e) { Dial(e.number, DialOrigin::Forwarded); },
-                 [this](const ParameterReadEvent& e) { OnModeName(e); }},
+                 [this](const ParameterReadEvent& e) { OnModeName(e); },
+                 [this](const AudioStatusEvent&) { UpdateAudioStatus(); }},
       event);
 }
 
@@ -176,6 +185,18 @@ void Phone::OnMedia(uint16_t command) {
   const int message = audio_->OnMedia(command, link_.State());
   view_.MediaCommand(command);
   if (message != 0) view_.ShowMessage(message);
+  // A call that ends while the device is lost clears the status line.
+  UpdateAudioStatus();
+}
+
+void Phone::UpdateAudioStatus() {
+  if (!audio_) return;
+  const AudioStatus status = audio_->TakeAudioStatus();
+  if (status.statusText != audioStatusText_) {
+    audioStatusText_ = status.statusText;
+    view_.ShowAudioStatus(status.statusText);
+  }
+  if (status.message != 0) view_.ShowMessage(status.message);
 }
 
 void Phone::OnLinkError(int stringId, int64_t code) {
@@ -187,6 +208,7 @@ void Phone::OnLinkError(int stringId, int64_t code) {
   if (audio_) {
     audio_->StopRing();
     audio_->StopMedia();
+    UpdateAudioStatus();
   }
   // The phone is idle until the PBX says otherwise.
   Apply(stream_.ClearPhoneStatus());

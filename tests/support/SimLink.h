@@ -30,7 +30,7 @@ class RecordingLinkEvents : public LinkEventSink {
                             },
                             [&](MediaEvent& e) { media.push_back(e.command); },
                             [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
-                            [](ParameterReadEvent&) {}},
+                            [](ParameterReadEvent&) {}, [](AudioStatusEvent&) {}},
                  event);
     });
   }
