@@ -31,6 +31,12 @@ CSpeakersDlg::CSpeakersDlg(AudioSystem& devices, SettingsStore& store, AudioDevi
     side->label = new QLabel(this);
     side->list = new QComboBox(this);
     side->label->setBuddy(side->list);
+    // What the user chose; a refresh that moves the list does not count.
+    connect(side->list, &QComboBox::currentIndexChanged, this, [this, side] {
+      if (filling_ || side->list->currentIndex() < 0) return;
+      const QByteArray name = side->list->currentData(kNameRole).toByteArray();
+      side->selected.assign(name.constData(), static_cast<size_t>(name.size()));
+    });
   }
   capture_.list->setObjectName(QStringLiteral("captureList"));
   playback_.list->setObjectName(QStringLiteral("playbackList"));
@@ -55,8 +61,8 @@ CSpeakersDlg::CSpeakersDlg(AudioSystem& devices, SettingsStore& store, AudioDevi
     return devices_.DeviceName(direction, id).value_or(std::string());
   };
   listVersion_ = devices_.ListChanges();
-  capture_.inUse = inUse(AudioDirection::kCapture, ids_.captureDevice);
-  playback_.inUse = inUse(AudioDirection::kPlayback, ids_.playbackDevice);
+  capture_.inUse = capture_.selected = inUse(AudioDirection::kCapture, ids_.captureDevice);
+  playback_.inUse = playback_.selected = inUse(AudioDirection::kPlayback, ids_.playbackDevice);
   Relabel();
 
   poll_.setInterval(kListPollMs);
@@ -65,10 +71,9 @@ CSpeakersDlg::CSpeakersDlg(AudioSystem& devices, SettingsStore& store, AudioDevi
 }
 
 void CSpeakersDlg::Fill(Side& side) {
-  // The selection stays on the device it was on, by name.
-  const bool first = side.list->count() == 0;
-  const QByteArray selected =
-      first ? Bytes(side.inUse) : side.list->currentData(kNameRole).toByteArray();
+  // The selection stays on the chosen device, by name; while that device is
+  // not there the list shows the default, and the choice comes back with it.
+  filling_ = true;
   side.list->clear();
 
   const int defaultId = devices_.DefaultDevice(side.direction);
@@ -88,8 +93,9 @@ void CSpeakersDlg::Fill(Side& side) {
     if (!name || name->empty()) continue;
     add(FromCp1252(*name), id, *name);
   }
-  const int at = side.list->findData(selected, kNameRole);
+  const int at = side.list->findData(Bytes(side.selected), kNameRole);
   side.list->setCurrentIndex(at >= 0 ? at : 0);
+  filling_ = false;
   Describe(side);
 }
 
@@ -119,15 +125,9 @@ void CSpeakersDlg::RefreshLists() {
   Fill(playback_);
 }
 
-std::string CSpeakersDlg::Chosen(const Side& side) const {
-  if (side.list->currentIndex() < 0) return side.inUse;
-  const QByteArray name = side.list->currentData(kNameRole).toByteArray();
-  return std::string(name.constData(), static_cast<size_t>(name.size()));
-}
-
 void CSpeakersDlg::accept() {
-  const std::string captureName = Chosen(capture_);
-  const std::string playbackName = Chosen(playback_);
+  const std::string captureName = capture_.selected;
+  const std::string playbackName = playback_.selected;
   const bool captureChanged = captureName != capture_.inUse;
   const bool playbackChanged = playbackName != playback_.inUse;
   // Nothing chosen anew: nothing stored, the routing stays as it is.

@@ -7,7 +7,9 @@
 // whose name cannot be read is left out). The lists are read when the
 // dialog opens and again whenever the system's device list changes while
 // it is open (a headset plugged in or out, the sound server back); the
-// selection stays on the same device by name. Each list starts on the
+// selection stays on the same device by name (while a chosen device is
+// away the list shows the default, and the choice returns with the
+// device; only the user's own choice counts as a change). Each list starts on the
 // device in use: the stored device when it is there, else the default.
 // The device in use is marked "- in uso" in its list, and the accessible
 // description of each list names it.
@@ -64,14 +66,14 @@ class CSpeakersDlg : public QDialog {
 
  private:
   struct Side {
+    explicit Side(AudioDirection d) : direction(d) {}
     AudioDirection direction;
     QLabel* label = nullptr;
     QComboBox* list = nullptr;
-    std::string inUse;  // the device in use when the dialog opened; empty: the default
+    std::string inUse;     // the device in use when the dialog opened; empty: the default
+    std::string selected;  // the device chosen in the list (Windows-1252); empty: the default
   };
   void Fill(Side& side);
-  // The chosen device's name (Windows-1252), empty for the default.
-  std::string Chosen(const Side& side) const;
   void Relabel();
   void Describe(Side& side);
 
@@ -84,6 +86,7 @@ class CSpeakersDlg : public QDialog {
   QPushButton* cancel_;
   QTimer poll_;
   uint64_t listVersion_ = 0;
+  bool filling_ = false;  // the lists are being rebuilt
 };
 
 // Shows the dialog modally ("Cornetta..." of the login dialog). True when

@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <chrono>
+#include <thread>
 
 #include "base/gui/Language.h"
 #include "media/gui/SpeakersDlg.h"
+#include "platform/PulseAudioDevice.h"
 #include "platform/VirtualAudioDevice.h"
 #include "support/MemorySettingsStore.h"
+#include "support/PulseServer.h"
 #include "support/QtTestApp.h"
 
 namespace zy {
@@ -67,7 +76,9 @@ TEST_F(SpeakersDlgTest, ListsStartOnTheDeviceInUseWithTheDefaultShownAsSuch) {
 
 TEST_F(SpeakersDlgTest, EveryControlHasAnAccessibleNameAndDescriptionInBothLanguages) {
   for (bool english : {false, true}) {
-    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
     CSpeakersDlg dlg(devices, store, ids);
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.CaptureList(), dlg.PlaybackList(),
                                                       dlg.OkButton(), dlg.CancelButton(), &dlg}) {
@@ -109,7 +120,9 @@ TEST_F(SpeakersDlgTest, OkWithoutAChangeStoresNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemorySettingsStore fresh;
-    if (c.storedInput) ASSERT_TRUE(WriteSetting(fresh, kSettingInputDevice, c.storedInput).ok());
+    if (c.storedInput) {
+      ASSERT_TRUE(WriteSetting(fresh, kSettingInputDevice, c.storedInput).ok());
+    }
     AudioDeviceIds current = c.ids;
     test::MessageBoxRecorder boxes;
     CSpeakersDlg dlg(devices, fresh, current);
@@ -120,7 +133,9 @@ TEST_F(SpeakersDlgTest, OkWithoutAChangeStoresNothing) {
     std::string v;
     EXPECT_EQ(ReadSetting(fresh, kSettingOutputDevice, v), false) << v;
     EXPECT_EQ(ReadSetting(fresh, kSettingInputDevice, v), c.storedInput != nullptr);
-    if (c.storedInput) EXPECT_EQ(v, c.storedInput);
+    if (c.storedInput) {
+      EXPECT_EQ(v, c.storedInput);
+    }
   }
 }
 
@@ -200,6 +215,90 @@ TEST_F(SpeakersDlgTest, WithoutDevicesOnlyTheDefaultIsOfferedAndOkStoresNothing)
   EXPECT_TRUE(boxes.calls.empty()) << "nothing chosen, nothing to check";
   EXPECT_EQ(Stored(kSettingOutputDevice), "<unset>");
   EXPECT_EQ(Stored(kSettingInputDevice), "<unset>");
+}
+
+// Against a real sound server: both headsets are listed by description,
+// the default names the server's default, and a headset plugged in or
+// pulled out while the dialog is open appears or goes without a restart.
+TEST(SpeakersDlgServerTest, ListsTheServersHeadsetsAndFollowsThePlugs) {
+  const std::string why = test::PulseServer::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  test::TestApp();
+  ui::UiLanguage::Instance().SwitchToItalian();
+  test::PulseServer server;
+  ASSERT_TRUE(server.Start()) << server.Log();
+  std::string moduleB;
+  ASSERT_EQ(server.Pactl("load-module module-null-sink sink_name=headset_b "
+                         "\"sink_properties='device.description=\\\"Headset B\\\"'\"",
+                         &moduleB),
+            0);
+  PulseAudioSystem devices(server.Address());
+  MemorySettingsStore store;
+  AudioDeviceIds ids{-1, ResolveAudioDevice(devices, AudioDirection::kPlayback, "Headset B")};
+  ASSERT_GE(ids.playbackDevice, 0);
+  const int playbackInUse = ids.playbackDevice;
+
+  CSpeakersDlg dlg(devices, store, ids);
+  auto texts = [&] {
+    QStringList t;
+    for (int i = 0; i < dlg.PlaybackList()->count(); ++i) t << dlg.PlaybackList()->itemText(i);
+    return t;
+  };
+  EXPECT_EQ(texts(), (QStringList{"Predefinito (Headset A)", "Headset A", "Test feed",
+                                  "Headset B - in uso"}))
+      << texts().join(" | ").toStdString();
+  EXPECT_EQ(dlg.PlaybackList()->currentText(), "Headset B - in uso");
+  EXPECT_EQ(dlg.CaptureList()->currentText(), "Predefinito (Headset A microphone) - in uso");
+  for (int i = 0; i < dlg.CaptureList()->count(); ++i) {
+    EXPECT_FALSE(dlg.CaptureList()->itemText(i).contains("Monitor"))
+        << "monitors are no microphones";
+  }
+
+  // Waits (bounded) until the dialog's refresh shows `wanted`.
+  auto waitFor = [&](auto wanted) {
+    for (int i = 0; i < 100 && !wanted(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      dlg.RefreshLists();
+    }
+    return wanted();
+  };
+  std::string moduleC;
+  ASSERT_EQ(server.Pactl("load-module module-null-sink sink_name=headset_c "
+                         "\"sink_properties='device.description=\\\"Headset C\\\"'\"",
+                         &moduleC),
+            0);
+  EXPECT_TRUE(waitFor([&] { return texts().contains("Headset C"); }))
+      << texts().join(" | ").toStdString();
+  EXPECT_EQ(dlg.PlaybackList()->currentText(), "Headset B - in uso") << "the selection stays";
+  // A picture of the dialog with the headsets, when asked for.
+  if (const QString dir = qEnvironmentVariable("ZY_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    QDir().mkpath(dir);
+    dlg.move(40, 160);
+    dlg.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(dlg.grab().save(dir + QStringLiteral("/speakers-two-headsets.png")));
+    dlg.PlaybackList()->showPopup();
+    QTest::qWait(300);
+    if (QScreen* screen = dlg.screen(); screen && QGuiApplication::platformName() == "xcb") {
+      const QPixmap open = screen->grabWindow(0, 20, 20, dlg.width() + 60, dlg.height() + 300);
+      EXPECT_TRUE(open.save(dir + QStringLiteral("/speakers-two-headsets-open.png")));
+    }
+    dlg.PlaybackList()->hidePopup();
+    dlg.hide();
+  }
+
+  ASSERT_EQ(server.Pactl("unload-module " + moduleB), 0);
+  EXPECT_TRUE(waitFor([&] { return !texts().contains("Headset B - in uso"); }))
+      << texts().join(" | ").toStdString();
+  EXPECT_EQ(dlg.PlaybackList()->currentIndex(), 0) << "the headset gone: the default shown";
+
+  // The user changed nothing: OK keeps the stored headset for its return.
+  dlg.accept();
+  std::string stored = "<unset>";
+  EXPECT_FALSE(ReadSetting(store, kSettingOutputDevice, stored)) << stored;
+  EXPECT_EQ(ids.playbackDevice, playbackInUse);
+  std::string input = "<unset>";
+  EXPECT_FALSE(ReadSetting(store, kSettingInputDevice, input)) << input;
 }
 
 }  // namespace
