@@ -276,6 +276,13 @@
     </message>
 </context>
 <context>
+    <name>AudioStatusLine</name>
+    <message>
+        <source>Stato dell&apos;audio</source>
+        <translation>Sound status</translation>
+    </message>
+</context>
+<context>
     <name>CSpeakersDlg</name>
     <message>
         <source>Imposta i dispositivi audio</source>
@@ -288,6 +295,38 @@
     <message>
         <source>Dispositivo di riproduzione</source>
         <translation>Playback device</translation>
+    </message>
+    <message>
+        <source>Predefinito (%1)</source>
+        <translation>Default (%1)</translation>
+    </message>
+    <message>
+        <source>Predefinito</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>%1 - in uso</source>
+        <translation>%1 - in use</translation>
+    </message>
+    <message>
+        <source>Il microfono delle telefonate. In uso: %1</source>
+        <translation>The microphone for calls. In use: %1</translation>
+    </message>
+    <message>
+        <source>L&apos;altoparlante delle telefonate. In uso: %1</source>
+        <translation>The loudspeaker for calls. In use: %1</translation>
+    </message>
+    <message>
+        <source>Usa i dispositivi scelti dalla prossima telefonata</source>
+        <translation>Uses the chosen devices from the next call</translation>
+    </message>
+    <message>
+        <source>Chiude senza cambiare i dispositivi</source>
+        <translation>Closes without changing the devices</translation>
+    </message>
+    <message>
+        <source>Il microfono e l&apos;altoparlante usati per le telefonate</source>
+        <translation>The microphone and loudspeaker used for calls</translation>
     </message>
     <message>
         <source>OK</source>

@@ -164,6 +164,10 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
   if (const int message = audio_->CheckAvailable(); message != 0) {
     ui::ShowError(parent, ui::UiLanguage::Instance().Text(message));
   }
+  // A stored device that is not there: the default plays; said once.
+  for (const std::string& name : audio_->TakeMissingDevices()) {
+    ui::ShowError(parent, ui::UiLanguage::Instance().Formatted(kStrAudioDeviceMissing, {name}));
+  }
 }
 
 int CDalmoApp::RunPhoneWindow() {

@@ -24,6 +24,7 @@
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
 #include "phone/Session.h"
+#include "phone/gui/AudioStatusLine.h"
 #include "phone/gui/Dial.h"
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/PhoneFace.h"
@@ -106,6 +107,8 @@ void CDalmoDlg::BuildFace() {
       std::make_unique<ui::PhoneFace>(Layout(), QSize(std::max(hint.width(), 340), hint.height()));
   setFixedSize(face_->Size());
   display_.setGeometry(face_->Display());
+  audioStatus_ = new ui::AudioStatusLine(this);
+  audioStatus_->setGeometry(face_->StatusArea());
   for (const ui::PhoneFace::Control& c : face_->Controls()) {
     auto button = std::make_unique<CPhoneButton>(c.id, c.look, this);
     button->setGeometry(c.rect);
@@ -282,6 +285,8 @@ void CDalmoDlg::AttractAttention() {
 }
 
 void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
+
+void CDalmoDlg::ShowAudioStatus(int stringId) { audioStatus_->SetStatus(stringId); }
 
 void CDalmoDlg::ShowText(const std::string& text) {
   busy_.reset();

@@ -49,6 +49,7 @@ class QMenu;
 namespace zy {
 
 namespace ui {
+class AudioStatusLine;
 class CPhoneButton;
 class PhoneFace;
 }  // namespace ui
@@ -130,6 +131,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   bool AskRetry(int stringId, int64_t code) override;
   void LinkRestored() override;
   void PhoneEnded() override { CloseNow(); }
+  void ShowAudioStatus(int stringId) override;
 
   void OnButton(int id);
   void OpenMenu(int controlId);
@@ -149,6 +151,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::unique_ptr<ui::PhoneFace> face_;
   CDisplay display_;
   std::map<int, std::unique_ptr<ui::CPhoneButton>> buttons_;
+  ui::AudioStatusLine* audioStatus_ = nullptr;  // child: the sound device's status
   PhoneWindowMenus menus_;
   QTimer keepAlive_;
   std::atomic<bool> modalOpen_{false};

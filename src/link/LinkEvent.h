@@ -3,7 +3,8 @@
 // struct here (and in the variant) plus its handler where it is consumed.
 //
 // Threading: plain values; an event is built on the thread that posts it (the
-// receive thread, or a worker for answers to asynchronous reads) and consumed
+// receive thread, a worker for answers to asynchronous reads, the audio
+// engine's worker for AudioStatusEvent) and consumed
 // on the owner thread of whoever drains the sink's queue.
 #pragma once
 
@@ -59,8 +60,14 @@ struct OwnerCallEvent {
   std::function<void()> call;
 };
 
-using LinkEvent = std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent,
-                               DialRequestEvent, ParameterReadEvent, OwnerCallEvent>;
+// The sound device of the call was lost, came back or moved to the default
+// device (posted by the audio engine's worker): the phone takes the status
+// to show on its owner thread.
+struct AudioStatusEvent {};
+
+using LinkEvent =
+    std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent, DialRequestEvent,
+                 ParameterReadEvent, OwnerCallEvent, AudioStatusEvent>;
 
 // Visiting helper: `std::visit(Overloaded{[](const DisplayEvent&) {...}, ...}, event)`.
 template <class... F>

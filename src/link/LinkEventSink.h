@@ -1,7 +1,8 @@
 // Where the link's events go: one method, one variant (LinkEvent.h).
 //
 // Threading: Post is called on the receive thread (and on the phone's
-// read worker for ParameterReadEvent). Implementations must not block and
+// read worker for ParameterReadEvent, the audio engine's worker for
+// AudioStatusEvent). Implementations must not block and
 // must not call back into the link synchronously: they queue the event for
 // their owner thread (a receive thread waiting on an owner thread that sits
 // in RequestAndWait would stall both until the reply time-out).

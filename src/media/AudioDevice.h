@@ -122,6 +122,10 @@ class AudioSystem {
   // The id of the device the default (-1) stands for now, or -1 when that
   // cannot be told (no device, or a default outside the list).
   virtual int DefaultDevice(AudioDirection /*direction*/) { return kDefaultAudioDevice; }
+  // A count that changes whenever the device list changes (a device
+  // plugged in or out, the sound server gone or back); 0 for a system whose
+  // list never changes.
+  virtual uint64_t ListChanges() const { return 0; }
   // Whether the device (or the default one, id -1) would accept 8 kHz,
   // 16-bit, mono, without opening it.
   virtual bool QueryFormat(AudioDirection direction, int id) = 0;

@@ -62,11 +62,19 @@ Phone::Phone(PhoneParts parts, PhoneView& view)
       reader_(parts.link, parts.events),
       reconnection_(parts.link, [&events = parts.events](std::function<void()> call) {
         events.Post(OwnerCallEvent{std::move(call)});
-      }) {}
+      }) {
+  if (audio_) {
+    LinkEventSink& events = parts.events;
+    audio_->SetAudioStatusNotify([&events] { events.Post(AudioStatusEvent{}); });
+  }
+}
 
 Phone::~Phone() {
   Stop();
-  if (audio_) audio_->StopRing();
+  if (audio_) {
+    audio_->SetAudioStatusNotify(nullptr);
+    audio_->StopRing();
+  }
 }
 
 bool Phone::Start() {
@@ -107,7 +115,8 @@ void Phone::Handle(LinkEvent event) {
                  [this](const ParameterReadEvent& e) { OnModeName(e); },
                  [](const OwnerCallEvent& e) {
                    if (e.call) e.call();
-                 }},
+                 },
+                 [this](const AudioStatusEvent&) { UpdateAudioStatus(); }},
       event);
 }
 
@@ -188,6 +197,18 @@ void Phone::OnMedia(uint16_t command) {
   const int message = audio_->OnMedia(command, link_.State());
   view_.MediaCommand(command);
   if (message != 0) view_.ShowMessage(message);
+  // A call that ends while the device is lost clears the status line.
+  UpdateAudioStatus();
+}
+
+void Phone::UpdateAudioStatus() {
+  if (!audio_) return;
+  const AudioStatus status = audio_->TakeAudioStatus();
+  if (status.statusText != audioStatusText_) {
+    audioStatusText_ = status.statusText;
+    view_.ShowAudioStatus(status.statusText);
+  }
+  if (status.message != 0) view_.ShowMessage(status.message);
 }
 
 void Phone::OnLinkError(int stringId, int64_t code) {
@@ -199,6 +220,7 @@ void Phone::OnLinkError(int stringId, int64_t code) {
   if (audio_) {
     audio_->StopRing();
     audio_->StopMedia();
+    UpdateAudioStatus();
   }
   // The phone is idle until the PBX says otherwise.
   Apply(stream_.ClearPhoneStatus());

@@ -8,6 +8,11 @@
 // The tone-or-key rule: a keypad digit goes to the call's RTP session as a
 // telephone event while one runs, and to the PBX as a key code otherwise.
 //
+// The sound device of a call that is lost and reconnecting (or moved to the
+// default device) shows as a status line of the view, cleared when sound is
+// back or the call ends; after five seconds lost, message 332 once. The
+// audio engine's worker wakes the phone through the events queue.
+//
 // Threading: one owner thread (the window thread for the phone window, the
 // main thread for the command-line client) calls every method. The link's
 // events reach the owner through its LinkEventSink queue and are handed in
@@ -121,6 +126,9 @@ class Phone {
   void OnMode(const ModeAction& mode);
   void OnModeName(const ParameterReadEvent& answer);
   void OnMedia(uint16_t command);
+  // Shows the sound device's status line when it changed, and message 332
+  // once when the device stays lost.
+  void UpdateAudioStatus();
   void OnLinkError(int stringId, int64_t code);
   // The end of the session worker's reconnection.
   void Reconnected(const ReconnectResult& result);
@@ -137,6 +145,7 @@ class Phone {
   std::string modeName_;
   // The mode whose name a background read is fetching.
   std::optional<ModeAction> modeWanted_;
+  int audioStatusText_ = 0;  // the status line shown now (string id)
   bool keepAliveOn_ = false;
   bool reconnecting_ = false;
   bool stopped_ = false;

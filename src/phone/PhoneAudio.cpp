@@ -18,6 +18,7 @@ PhoneAudio::PhoneAudio(std::unique_ptr<AudioSystem> devices, std::string dataFol
       rings_(*devices_, std::move(dataFolder)) {
   control_.SetStopRing([this] { rings_.Stop(); });
   engine_.SetHealthListener([this] {
+    std::lock_guard lock(notifyMutex_);
     if (statusNotify_) statusNotify_();
   });
 }
@@ -75,6 +76,7 @@ std::vector<std::string> PhoneAudio::TakeMissingDevices() {
 }
 
 void PhoneAudio::SetAudioStatusNotify(std::function<void()> notify) {
+  std::lock_guard lock(notifyMutex_);
   statusNotify_ = std::move(notify);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,7 +80,9 @@ class PhoneAudio {
 
   // Called on the engine's worker thread when the sound device of the call
   // is lost, comes back or moves to the default device. It must only post
-  // a call of TakeAudioStatus to the window thread. Set before any call.
+  // a call of TakeAudioStatus to the window thread. May be set or cleared
+  // (empty) at any time on the window thread: once this returns, the old
+  // notification is not running and is never called again.
   void SetAudioStatusNotify(std::function<void()> notify);
   // The status text for the phone window now ("sound device lost,
   // reconnecting", "moved to the default device", or 0 to clear it), and
@@ -126,6 +129,7 @@ class PhoneAudio {
   std::string outputName_;
   std::vector<std::string> missing_;   // not yet reported
   std::vector<std::string> reported_;  // reported, still missing
+  std::mutex notifyMutex_;  // statusNotify_ is set on the window thread, called on the worker
   std::function<void()> statusNotify_;
   bool lostReported_ = false;
   bool micMuted_ = false;

@@ -53,6 +53,9 @@ class PhoneView {
   virtual void StopAttention() {}
   // A media command of the PBX was carried out (0 stop, 1 voice, tones).
   virtual void MediaCommand(uint16_t command) { (void)command; }
+  // The status line about the call's sound device, by string id ("lost,
+  // reconnecting", "moved to the default device"); 0 clears it.
+  virtual void ShowAudioStatus(int stringId) { (void)stringId; }
 
   // --- Messages
   // An error to show, by string id.

@@ -30,6 +30,11 @@ class CombinedAudioSystem : public AudioSystem {
     AudioSystem* part = Locate(direction, local);
     return part != nullptr && local >= 0 ? part->DeviceName(direction, local) : std::nullopt;
   }
+  uint64_t ListChanges() const override {
+    uint64_t n = 0;
+    for (const auto& p : parts_) n += p->ListChanges();
+    return n;
+  }
   bool QueryFormat(AudioDirection direction, int id) override {
     int local = id;
     AudioSystem* part = Locate(direction, local);
@@ -78,6 +83,11 @@ class DesktopAudioSystem : public AudioSystem {
     return Active().DeviceName(direction, id);
   }
   int DefaultDevice(AudioDirection direction) override { return Active().DefaultDevice(direction); }
+  // The server's changes, plus one for each switch between server and card.
+  uint64_t ListChanges() const override {
+    std::lock_guard lock(mutex_);
+    return pulse_->ListChanges() + switches_;
+  }
   bool QueryFormat(AudioDirection direction, int id) override {
     return Active().QueryFormat(direction, id);
   }
@@ -91,14 +101,21 @@ class DesktopAudioSystem : public AudioSystem {
 
  private:
   AudioSystem& Active() {
-    if (pulse_->Connected()) return *pulse_;
+    const bool server = pulse_->Connected();
     std::lock_guard lock(mutex_);
+    if (server != onServer_) {
+      onServer_ = server;
+      ++switches_;
+    }
+    if (server) return *pulse_;
     if (!card_) card_ = std::make_unique<PortAudioSystem>();
     return *card_;
   }
 
   std::unique_ptr<PulseAudioSystem> pulse_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  bool onServer_ = true;
+  uint64_t switches_ = 0;
   std::unique_ptr<PortAudioSystem> card_;
 };
 

@@ -56,8 +56,8 @@ class PulseAudioSystem : public AudioSystem {
   // Where the library's diagnostics go (besides standard error with
   // ZYPHONE_AUDIO_DEBUG). Set before use.
   void SetTrace(TraceSink trace);
-  // Device-list changes seen since construction (for tests and the dialog).
-  uint64_t ListChanges() const;
+  // Device-list changes seen since construction.
+  uint64_t ListChanges() const override;
 
   int DeviceCount(AudioDirection direction) override;
   std::optional<std::string> DeviceName(AudioDirection direction, int id) override;

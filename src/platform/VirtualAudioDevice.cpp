@@ -524,6 +524,10 @@ VirtualAudioDevice* VirtualAudioSystem::Find(int id) {
 
 int VirtualAudioSystem::DeviceCount(AudioDirection) { return static_cast<int>(devices_.size()); }
 
+int VirtualAudioSystem::DefaultDevice(AudioDirection) {
+  return devices_.empty() ? kDefaultAudioDevice : 0;
+}
+
 std::optional<std::string> VirtualAudioSystem::DeviceName(AudioDirection, int id) {
   if (id < 0 || static_cast<size_t>(id) >= devices_.size() ||
       nameUnreadable_[static_cast<size_t>(id)]) {

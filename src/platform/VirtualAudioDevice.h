@@ -201,6 +201,10 @@ class VirtualAudioSystem : public AudioSystem {
 
   int DeviceCount(AudioDirection direction) override;
   std::optional<std::string> DeviceName(AudioDirection direction, int id) override;
+  // The first device, or -1 without devices.
+  int DefaultDevice(AudioDirection direction) override;
+  // Each AddDevice counts as one change.
+  uint64_t ListChanges() const override { return devices_.size(); }
   bool QueryFormat(AudioDirection direction, int id) override;
   uint32_t OpenCapture(int id, std::unique_ptr<AudioCapture>& out) override;
   uint32_t OpenPlayback(int id, AudioFrameSource* source,

@@ -34,6 +34,7 @@
 #include "pbxsim/Simulator.h"
 #include "phone/PhoneAudio.h"
 #include "phone/Session.h"
+#include "phone/gui/AudioStatusLine.h"
 #include "phone/gui/Dial.h"
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/UcTextDlg.h"
@@ -113,8 +114,10 @@ class DalmoDlgTest : public ::testing::Test {
 
     // The virtual sound device on its real-time clock: a silent microphone,
     // the loudspeaker recorded in memory.
-    audio = std::make_unique<PhoneAudio>(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{}),
-                                         dataDir.path().toStdString());
+    auto devices = std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{});
+    device = &devices->Device(0);
+    audio = std::make_unique<PhoneAudio>(std::move(devices), dataDir.path().toStdString());
+    audio->Engine().SetLostLimit(300ms);  // injected short: 5 s in the program
     audio->Media().SetTrace([](std::string_view) {});
     audio->Configure(session.settings);
     ASSERT_EQ(audio->CheckAvailable(), 0);
@@ -195,6 +198,7 @@ class DalmoDlgTest : public ::testing::Test {
   LinkClient link{&sink};
   AppSession session;
   std::unique_ptr<pbxsim::Simulator> sim;
+  VirtualAudioDevice* device = nullptr;
   std::unique_ptr<PhoneAudio> audio;
   std::unique_ptr<PhoneWindowContext> context;
   std::unique_ptr<CDalmoDlg> window;
@@ -250,6 +254,41 @@ TEST_F(DalmoDlgTest, CallToTheEchoServiceRunsMediaAndEndsWithACallRecord) {
   ASSERT_TRUE(WaitForLine(0, "Centralino"));
   ASSERT_EQ(sim->CallRecords(kOwnId).size(), 1u);
   EXPECT_EQ(sim->CallRecords(kOwnId).front().number, kEcho);
+}
+
+// The sound device lost in a call: the window's status line, outside the
+// display and clear of every key, says it is reconnecting; 332 once after
+// the lost limit; the line goes when sound is back.
+TEST_F(DalmoDlgTest, ALostSoundDeviceShowsAStatusLineUntilSoundIsBack) {
+  Open();
+  auto* line = window->findChild<ui::AudioStatusLine*>("audioStatus");
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_EQ(line->accessibleName(), "Stato dell'audio");
+  EXPECT_TRUE(window->rect().contains(line->geometry()));
+  EXPECT_FALSE(line->geometry().intersects(window->findChild<QWidget*>("display")->geometry()));
+  for (auto* b : window->findChildren<ui::CPhoneButton*>()) {
+    EXPECT_FALSE(line->geometry().intersects(b->geometry())) << b->objectName().toStdString();
+  }
+
+  Click(control::kOffHook);
+  ASSERT_TRUE(WaitForLine(2, "Selezionare numero")) << Line(2);
+  for (int id : {control::kKey6, control::kKey0, control::kKey0}) Click(id);
+  ASSERT_TRUE(test::WaitUntil([&] { return audio->Engine().Mode() == kAudioVoice; }));
+  boxes.calls.clear();
+
+  device->StallCapture(true);
+  ASSERT_TRUE(test::WaitUntil([&] { return line->isVisible(); }));
+  EXPECT_EQ(line->text(), "Dispositivo audio perso: riconnessione in corso...");
+  EXPECT_EQ(line->accessibleDescription(), line->text());
+  ASSERT_TRUE(test::WaitUntil([&] { return !boxes.calls.empty(); }));
+  EXPECT_EQ(boxes.calls[0].text, ui::UiLanguage::Instance().Text(kStrAudioDeviceError));
+
+  device->StallCapture(false);
+  ASSERT_TRUE(test::WaitUntil([&] { return !line->isVisible(); }));
+  EXPECT_EQ(boxes.calls.size(), 1u) << "332 once";
+  Click(control::kOnHook);
+  ASSERT_TRUE(test::WaitUntil([&] { return audio->Engine().Mode() == kAudioIdle; }));
 }
 
 TEST_F(DalmoDlgTest, IncomingCallRingsUntilAnswered) {

@@ -20,7 +20,7 @@ class RecordingEvents : public LinkEventSink {
                    [&](StatusEvent& e) { statuses.emplace_back(e.subject, std::move(e.payload)); },
                    [&](MediaEvent& e) { media.push_back(e.command); },
                    [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
-                   [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}},
+                   [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {}},
         event);
   }
   std::vector<std::pair<int, int64_t>> errors;

@@ -4,7 +4,9 @@
 // must come back out of its loudspeaker (frequency and level), also after
 // the server was killed and restarted mid-call, after the microphone was
 // suspended for three seconds, and after the chosen headset was pulled out
-// mid-call (the call then moves to the default device).
+// mid-call (the call then moves to the default device). A phone started
+// while no server ran finds the server that starts later: the next login
+// check passes and the next call has sound.
 //
 // Each case prints the tone-to-echo delay, the worker's CPU share and, for
 // the faults, the time from the device's return to sound.
@@ -126,7 +128,7 @@ class PulseCallTest : public test::SimLinkTest,
     audio.reset();
     SimLinkTest::TearDown();
   }
-  void LogIn(const std::string& outputDevice) {
+  void LogIn(const std::string& outputDevice, bool expectSound = true) {
     pbxsim::Scenario scenario;
     scenario.AddExtension(0x0011, "201").password = "1234";
     pbxsim::MediaService echo;
@@ -149,7 +151,9 @@ class PulseCallTest : public test::SimLinkTest,
     audio = std::make_unique<PhoneAudio>(std::move(devices), ::testing::TempDir());
     audio->Media().SetTrace([](std::string_view) {});
     audio->Configure(settings);
-    ASSERT_EQ(audio->CheckAvailable(), 0);
+    if (expectSound) {
+      ASSERT_EQ(audio->CheckAvailable(), 0);
+    }
   }
   void Call() {
     ASSERT_TRUE(SendKey(link, 'X'));
@@ -252,6 +256,43 @@ TEST_P(PulseCallTest, TheToneComesBackInTheSameCall) {
   std::printf("[ %s ] worker CPU %.2f %% of a core\n", c.name,
               (stats.workerCpuNs - cpuStart.workerCpuNs) / 1e7 / seconds);
   EXPECT_EQ(audio->Engine().Mode(), kAudioVoice) << "the same call";
+}
+
+// The same call fixture, with the server started only after the login.
+class PulseLateServerTest : public PulseCallTest {
+ protected:
+  void SetUp() override {
+    const std::string why = test::PulseServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+TEST_F(PulseLateServerTest, AServerThatStartsAfterThePhoneGivesTheNextCallSound) {
+  ASSERT_NO_FATAL_FAILURE(LogIn("", false));
+  EXPECT_FALSE(pulse->Connected());
+  EXPECT_EQ(audio->CheckAvailable(), kStrAudioNotSupported) << "no server: no sound yet";
+  EXPECT_FALSE(audio->Available());
+
+  ASSERT_TRUE(server.Start()) << server.Log();
+  const auto started = Clock::now();
+  // The next login check looks again (the system tries at most twice a
+  // second, so a few checks may come before it connects).
+  int message = -1;
+  while ((message = audio->CheckAvailable()) != 0 && Clock::now() - started < 5s) {
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(message, 0) << "the server that came up is not found";
+  ASSERT_NO_FATAL_FAILURE(Call());
+  Listener ear(server.Address());
+  ASSERT_TRUE(ear.Start());
+  ASSERT_TRUE(ear.WaitForTone(3s)) << "no sound in the call after the server started";
+  std::printf(
+      "[ LateServer ] server start to sound %lld ms\n",
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+  std::this_thread::sleep_for(700ms);
+  ExpectTheTone(ear, "after the server started");
+  EXPECT_EQ(audio->Engine().Health(), AudioHealth::kOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PulseCallTest,

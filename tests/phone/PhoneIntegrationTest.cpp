@@ -37,6 +37,7 @@ class RecordingView : public PhoneView {
   }
   void MediaCommand(uint16_t command) override { media.push_back(command); }
   void ShowMessage(int stringId) override { messages.push_back(stringId); }
+  void ShowAudioStatus(int stringId) override { audioStatus.push_back(stringId); }
   void LinkLost() override { ++lost; }
   bool AskRetry(int stringId, int64_t) override {
     asked.push_back(stringId);
@@ -57,6 +58,7 @@ class RecordingView : public PhoneView {
   std::vector<std::string> modes;
   std::vector<uint16_t> media;
   std::vector<int> messages;
+  std::vector<int> audioStatus;
   int lost = 0;
   std::vector<int> asked;
   bool ended = false;
@@ -92,8 +94,10 @@ class PhoneTest : public ::testing::Test {
     ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
     ASSERT_TRUE(LoadModel(link, session.model, true));
 
-    audio = std::make_unique<PhoneAudio>(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{}),
-                                         std::string());
+    auto devices = std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{});
+    device = &devices->Device(0);
+    audio = std::make_unique<PhoneAudio>(std::move(devices), std::string());
+    audio->Engine().SetLostLimit(300ms);  // injected short: 5 s in the program
     audio->Media().SetTrace([](std::string_view) {});
     audio->Configure(session.settings);
     ASSERT_EQ(audio->CheckAvailable(), 0);
@@ -144,6 +148,7 @@ class PhoneTest : public ::testing::Test {
   AppSession session;
   RecordingView view;
   std::unique_ptr<pbxsim::Simulator> sim;
+  VirtualAudioDevice* device = nullptr;
   std::unique_ptr<PhoneAudio> audio;
   std::unique_ptr<Phone> phone;
 };
@@ -188,6 +193,38 @@ TEST_F(PhoneTest, CallToTheEchoServiceCarriesMediaAndDigitsAsTelephoneEvents) {
   phone->PressKeypad(U'5');
   ASSERT_TRUE(Pump([&] { return !KeysSent().empty(); }));
   EXPECT_EQ(KeysSent(), (std::vector<uint16_t>{']'}));
+}
+
+// The sound device lost in a call: the status line says it is reconnecting
+// (woken by the engine's worker through the events queue), 332 once after
+// the lost limit, cleared when sound is back; a call that ends while the
+// device is lost clears it too.
+TEST_F(PhoneTest, ALostSoundDeviceShowsInTheStatusLineUntilSoundIsBack) {
+  phone->SendKey(kKeyOffHook);
+  ASSERT_TRUE(PumpForLine(2, "Selezionare numero")) << Line(2);
+  for (char32_t ch : {U'6', U'0', U'0'}) phone->PressKeypad(ch);
+  ASSERT_TRUE(Pump([&] { return audio->Engine().Mode() == kAudioVoice; }));
+  EXPECT_TRUE(view.audioStatus.empty());
+
+  device->StallCapture(true);
+  ASSERT_TRUE(Pump([&] { return !view.audioStatus.empty(); }));
+  EXPECT_EQ(view.audioStatus, std::vector<int>{kStrAudioReconnecting});
+  ASSERT_TRUE(Pump([&] { return !view.messages.empty(); }));
+  EXPECT_EQ(view.messages, std::vector<int>{kStrAudioDeviceError});
+
+  device->StallCapture(false);
+  ASSERT_TRUE(Pump([&] { return view.audioStatus.size() == 2; }));
+  EXPECT_EQ(view.audioStatus, (std::vector<int>{kStrAudioReconnecting, 0}));
+  EXPECT_EQ(view.messages, std::vector<int>{kStrAudioDeviceError}) << "332 once";
+
+  // Lost again, and the call ends before it is back.
+  device->StallCapture(true);
+  ASSERT_TRUE(Pump([&] { return view.audioStatus.size() == 3; }));
+  phone->SendKey(kKeyOnHook);
+  ASSERT_TRUE(Pump([&] { return audio->Engine().Mode() == kAudioIdle; }));
+  ASSERT_TRUE(Pump([&] { return view.audioStatus.size() == 4; }));
+  EXPECT_EQ(view.audioStatus.back(), 0) << "no call, no status";
+  device->StallCapture(false);
 }
 
 TEST_F(PhoneTest, ModeNameIsReadWithoutBlockingAndThenTakenFromTheCache) {

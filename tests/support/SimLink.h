@@ -23,15 +23,15 @@ class RecordingLinkEvents : public LinkEventSink {
  public:
   void Post(LinkEvent event) override {
     Push([&] {
-      std::visit(Overloaded{[&](LinkErrorEvent& e) { errors.emplace_back(e.stringId, e.code); },
-                            [&](DisplayEvent& e) { displays.push_back(std::move(e.payload)); },
-                            [&](StatusEvent& e) {
-                              statuses.emplace_back(e.subject, std::move(e.payload));
-                            },
-                            [&](MediaEvent& e) { media.push_back(e.command); },
-                            [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
-                            [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}},
-                 event);
+      std::visit(
+          Overloaded{
+              [&](LinkErrorEvent& e) { errors.emplace_back(e.stringId, e.code); },
+              [&](DisplayEvent& e) { displays.push_back(std::move(e.payload)); },
+              [&](StatusEvent& e) { statuses.emplace_back(e.subject, std::move(e.payload)); },
+              [&](MediaEvent& e) { media.push_back(e.command); },
+              [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
+              [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {}},
+          event);
     });
   }
 

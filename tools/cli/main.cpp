@@ -112,6 +112,10 @@ class CliView : public PhoneView {
     PrintLine(stderr, text);
   }
   void ShowText(const std::string& text) override { PrintLine(stderr, text); }
+  void ShowAudioStatus(int stringId) override {
+    // The sound device of the call: lost and reconnecting, moved, back (0).
+    if (stringId != 0) PrintLine(stderr, LoadString(stringId));
+  }
   // A lost link ends the client: nothing is retried.
   bool AskRetry(int stringId, int64_t code) override {
     events_.Failed(stringId, code);

@@ -51,8 +51,10 @@ PhoneFace::PhoneFace(PhoneLayout layout, QSize displaySize) : layout_(layout) {
         {control::kOffHook, L::Call, QRect(keypadLeft + kKeyWidth + kGap, y, kKeyWidth, 44)});
     controls_.push_back({control::kOnHook, L::HangUp,
                          QRect(keypadLeft + 2 * (kKeyWidth + kGap), y, kKeyWidth, 44)});
-    size_ = QSize(keypadLeft + keypadWidth + kMargin + 4,
-                  std::max(bezel_.bottom() + 1, y + 44) + kMargin);
+    // The sound status line: a row of its own at the bottom.
+    const int statusTop = std::max(bezel_.bottom() + 1, y + 44) + 8;
+    statusArea_ = QRect(kMargin, statusTop, keypadLeft + keypadWidth - kMargin, 24);
+    size_ = QSize(keypadLeft + keypadWidth + kMargin + 4, statusArea_.bottom() + 1 + kMargin - 8);
     ring_ = QRect();
     functionPanel_ = QRect();
     AddTitleBand();
@@ -109,6 +111,10 @@ PhoneFace::PhoneFace(PhoneLayout layout, QSize displaySize) : layout_(layout) {
                        QRect(keypadLeft + half + kGap, lower + kRowPitch, half, kRowHeight)});
 
   size_ = QSize(keypadLeft + keypadWidth + kMargin + 4, ring_.bottom() + 1 + kMargin - 4);
+  // The sound status line: beside the ring, under the lowest row of keys.
+  const int statusTop = lower + kRowPitch + kRowHeight + 6;
+  statusArea_ = QRect(choiceLeft, statusTop, keypadLeft + keypadWidth - choiceLeft,
+                      size_.height() - 6 - statusTop);
   AddTitleBand();
 }
 

@@ -42,6 +42,8 @@ class PhoneFace {
 
   QSize Size() const { return size_; }
   QRect Display() const { return display_; }
+  // Where the sound device's status line goes (outside the display).
+  QRect StatusArea() const { return statusArea_; }
   // Every control of the layout, the title band's buttons included.
   const std::vector<Control>& Controls() const { return controls_; }
 
@@ -72,6 +74,7 @@ class PhoneFace {
   QRect keypadPanel_;  // the plate behind the keypad
   QRect functionPanel_;
   QRect titleText_;
+  QRect statusArea_;
   std::vector<Control> controls_;
 };
 
