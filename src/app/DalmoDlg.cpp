@@ -62,6 +62,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
                         [this] { return context_.reconnect && context_.reconnect(this); }},
              *this),
       display_(this),
+      callTimer_(this),
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
               [this](ViewCommand command) { OnViewCommand(command); }}) {
@@ -77,6 +78,8 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   display_.Button()->setObjectName(QStringLiteral("button%1").arg(control::kDisplayArea));
   display_.onLineClicked = [this](int digit) { phone_.PressMenuLine(digit); };
   display_.onDoubleClicked = [this] { OpenDialDialog(); };
+  callTimer_.setGeometry(face_->CallTimer());
+  callTimer_.Attach(context_.audio);
 
   // Initialisation: title, place, tooltips, the link's events to the phone;
   // the phone then sets the lamps and function keys, sends key 'p' and
@@ -94,6 +97,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   keepAlive_.setInterval(kKeepAliveMs);
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
+  tray_ = std::make_unique<TrayIcon>(phone_, *this);
 }
 
 CDalmoDlg::~CDalmoDlg() {
@@ -289,6 +293,8 @@ void CDalmoDlg::ShowText(const std::string& text) { ui::ShowErrorCp1252(nullptr,
 
 void CDalmoDlg::LinkLost() {
   keepAlive_.stop();
+  callTimer_.Stop();
+  tray_->LinkLost();
   showMinimized();
   setEnabled(false);
 }
@@ -300,6 +306,7 @@ bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
 }
 
 void CDalmoDlg::LinkRestored() {
+  tray_->LinkRestored();
   setEnabled(true);
   showNormal();
   raise();

@@ -34,12 +34,14 @@
 
 #include "app/PhoneWindow.h"
 #include "app/PhoneWindowMenus.h"
+#include "app/TrayIcon.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
 #include "phone/PhoneMenus.h"
 #include "phone/PhoneStream.h"
 #include "phone/PhoneView.h"
+#include "phone/gui/CallTimerWidget.h"
 #include "phone/gui/Display.h"
 
 class QMenu;
@@ -96,6 +98,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // an item acts at once. Nothing for other ids.
   std::unique_ptr<QMenu> BuildMenu(int controlId);
 
+  // The tray icon and the call timer.
+  TrayIcon& Tray() { return *tray_; }
+  ui::CallTimerWidget& CallTimer() { return callTimer_; }
+
   // Closes without asking (a failed reconnection, tests).
   void CloseNow();
 
@@ -121,6 +127,16 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void EnableFunctions(const EnableButtonsAction& states) override;
   void ShowMode(int mode, const std::string& name) override;
   void AttractAttention() override;
+  void RingStarted(RingSound) override {
+    if (tray_) tray_->RingStarted();
+  }
+  void RingStopped() override {
+    if (tray_) tray_->RingStopped();
+  }
+  void StatusChanged(uint8_t status) override {
+    if (tray_) tray_->StatusChanged(status);
+  }
+  void MediaCommand(uint16_t command) override { callTimer_.MediaCommand(command); }
   void ShowMessage(int stringId) override;
   void ShowText(const std::string& text) override;
   void LinkLost() override;
@@ -145,6 +161,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   Phone phone_;
   std::unique_ptr<ui::PhoneFace> face_;
   CDisplay display_;
+  ui::CallTimerWidget callTimer_;
   std::map<int, std::unique_ptr<ui::CPhoneButton>> buttons_;
   PhoneWindowMenus menus_;
   QTimer keepAlive_;
@@ -153,6 +170,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   QString modeText_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
+  std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 
 }  // namespace zy

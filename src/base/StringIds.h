@@ -69,6 +69,13 @@ inline constexpr int kStrAudioReconnecting = 61800;    // lost, reconnecting
 inline constexpr int kStrAudioMovedToDefault = 61801;  // moved to the default device
 inline constexpr int kStrAudioDeviceMissing = 61802;   // %1 = the stored device
 
+// The tray icon and the desktop notice of an incoming call.
+inline constexpr int kStrTrayLoggedIn = 61820;
+inline constexpr int kStrTrayRinging = 61821;  // also the notice's title
+inline constexpr int kStrTrayInCall = 61822;
+inline constexpr int kStrTrayLinkLost = 61823;
+inline constexpr int kStrTrayMissedCall = 61824;
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -126,6 +133,11 @@ inline constexpr std::array kAllStringIds = {
     kStrAudioReconnecting,
     kStrAudioMovedToDefault,
     kStrAudioDeviceMissing,
+    kStrTrayLoggedIn,
+    kStrTrayRinging,
+    kStrTrayInCall,
+    kStrTrayLinkLost,
+    kStrTrayMissedCall,
 };
 
 }  // namespace zy

@@ -42,6 +42,9 @@ class PhoneFace {
 
   QSize Size() const { return size_; }
   QRect Display() const { return display_; }
+  // The call timer's place: in the title band, between the "&Visualizza"
+  // menu and the window's own buttons, outside the PBX's display.
+  QRect CallTimer() const;
   // Every control of the layout, the title band's buttons included.
   const std::vector<Control>& Controls() const { return controls_; }
 
