@@ -213,17 +213,17 @@ QIcon TrayIcon::Picture(TrayStatus status, bool missed) {
   QPen handset(Qt::white, 7, Qt::SolidLine, Qt::RoundCap);
   p.setPen(handset);
   p.setBrush(Qt::NoBrush);
-  const QRectF arc(17, 17, 30, 30);
-  p.drawArc(arc, 200 * 16, 140 * 16);
+  const QRectF arc(17, 24, 30, 30);
+  p.drawArc(arc, 20 * 16, 140 * 16);
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(12, 36, 14, 9), 3, 3);
-  p.drawRoundedRect(QRectF(38, 36, 14, 9), 3, 3);
+  p.drawRoundedRect(QRectF(10, 33, 15, 10), 3, 3);
+  p.drawRoundedRect(QRectF(39, 33, 15, 10), 3, 3);
   if (status == TrayStatus::kRinging) {
     // Sound waves above the handset.
     p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(24, 8, 16, 12), 30 * 16, 120 * 16);
+    p.drawArc(QRectF(22, 9, 20, 12), 30 * 16, 120 * 16);
   }
   if (status == TrayStatus::kLinkLost) {
     // A cross: no link.

@@ -12,8 +12,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +216,32 @@ class TrayIconTest : public ::testing::Test {
     ASSERT_TRUE(test::WaitUntil([&] { return Line(0).find("Centralino") != std::string::npos; }));
   }
 
+  // Pictures for the eye, when ZY_SCREENSHOT_DIR is set (under Xvfb): the
+  // window as the screen shows it and the tray's icons.
+  void Shoot(const QString& name) {
+    const QString dir = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QPixmap picture;
+    if (QScreen* screen = window->screen(); screen && QGuiApplication::platformName() == "xcb") {
+      const QRect g = window->frameGeometry();
+      picture = screen->grabWindow(0, g.x(), g.y(), g.width(), g.height());
+    }
+    if (picture.isNull()) picture = window->grab();
+    ASSERT_TRUE(picture.save(dir + u'/' + name + QStringLiteral(".png")));
+    QPixmap icons(4 * 72, 2 * 72);
+    icons.fill(QColor(0x30, 0x30, 0x30));
+    QPainter p(&icons);
+    for (int i = 0; i < 4; ++i) {
+      for (int missed = 0; missed < 2; ++missed) {
+        p.drawPixmap(i * 72 + 4, missed * 72 + 4,
+                     TrayIcon::Picture(static_cast<TrayStatus>(i), missed != 0).pixmap(64, 64));
+      }
+    }
+    p.end();
+    ASSERT_TRUE(icons.save(dir + QStringLiteral("/tray-icons.png")));
+  }
+
   std::string Line(int i) const { return window->Display().Model().Line(i).text; }
   std::vector<uint16_t> KeysSent() const {
     std::vector<uint16_t> keys;
@@ -408,6 +438,7 @@ TEST_F(TrayIconTest, CallTimerRunsWithTheMediaAndItsLampsShowBothDirections) {
   EXPECT_TRUE(timer.Polling());
   ASSERT_TRUE(test::WaitUntil([&] { return timer.SendLit() && timer.ReceiveLit(); }))
       << timer.SendLit() << timer.ReceiveLit();
+  Shoot(QStringLiteral("call-timer"));
 
   // Mute from the PBX: status busy without the speech path.
   sim->SendDisplay({0x81});

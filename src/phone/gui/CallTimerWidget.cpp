@@ -113,13 +113,22 @@ CallTimerWidget::CallTimerWidget(QWidget* parent)
   time_.setFont(font);
   time_.setText(FormatDuration(0));
   time_.setTextInteractionFlags(Qt::NoTextInteraction);
+  // Light on the phone's dark body, dimmer while no call runs.
+  QPalette palette = time_.palette();
+  palette.setColor(QPalette::Active, QPalette::WindowText, QColor(0xEE, 0xF1, 0xF5));
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0xEE, 0xF1, 0xF5));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9C, 0xA5, 0xB1));
+  time_.setPalette(palette);
+  send_.setFixedSize(send_.sizeHint());
+  receive_.setFixedSize(receive_.sizeHint());
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(6, 0, 6, 0);
-  row->setSpacing(8);
+  row->setContentsMargins(2, 0, 2, 0);
+  row->setSpacing(6);
   row->addWidget(&time_);
   row->addWidget(&send_);
   row->addWidget(&receive_);
+  row->addStretch(1);
 
   poll_.setInterval(kPollMs);
   QObject::connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });

@@ -42,7 +42,7 @@ class LevelLamp : public QAbstractButton {
   void SetMuted(bool muted);
   double Level() const { return level_; }
   bool Muted() const { return muted_; }
-  QSize sizeHint() const override { return {58, 20}; }
+  QSize sizeHint() const override { return {50, 20}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
