@@ -514,4 +514,62 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>CallTimerWidget</name>
+    <message>
+        <source>Durata chiamata e livelli audio</source>
+        <translation>Call duration and audio levels</translation>
+    </message>
+    <message>
+        <source>Durata chiamata</source>
+        <translation>Call duration</translation>
+    </message>
+    <message>
+        <source>Chiamata in corso da %1</source>
+        <translation>Call in progress for %1</translation>
+    </message>
+    <message>
+        <source>Ultima chiamata: %1</source>
+        <translation>Last call: %1</translation>
+    </message>
+    <message>
+        <source>Audio inviato</source>
+        <translation>Audio sent</translation>
+    </message>
+    <message>
+        <source>Microfono escluso</source>
+        <translation>Microphone muted</translation>
+    </message>
+    <message>
+        <source>Acceso mentre la voce parte verso il chiamato</source>
+        <translation>Lit while your voice goes to the other party</translation>
+    </message>
+    <message>
+        <source>Audio ricevuto</source>
+        <translation>Audio received</translation>
+    </message>
+    <message>
+        <source>Acceso mentre arriva la voce del chiamato</source>
+        <translation>Lit while the other party&apos;s voice arrives</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Rispondi</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>Mostra il telefono</source>
+        <translation>Show the phone</translation>
+    </message>
+    <message>
+        <source>Non disturbare</source>
+        <translation>Do not disturb</translation>
+    </message>
+    <message>
+        <source>Esci</source>
+        <translation>Quit</translation>
+    </message>
+</context>
 </TS>

@@ -61,6 +61,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     : context_(context),
       phone_(PhoneParts{context_.link, context_.session, context_.sink, context_.audio}, *this),
       display_(this),
+      callTimer_(this),
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
               [this](ViewCommand command) { OnViewCommand(command); }}) {
@@ -76,6 +77,8 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   display_.Button()->setObjectName(QStringLiteral("button%1").arg(control::kDisplayArea));
   display_.onLineClicked = [this](int digit) { phone_.PressMenuLine(digit); };
   display_.onDoubleClicked = [this] { OpenDialDialog(); };
+  callTimer_.setGeometry(face_->CallTimer());
+  callTimer_.Attach(context_.audio);
 
   // Initialisation: title, place, tooltips, the link's events to the phone;
   // the phone then sets the lamps and function keys, sends key 'p' and
@@ -93,6 +96,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   keepAlive_.setInterval(kKeepAliveMs);
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
+  tray_ = std::make_unique<TrayIcon>(phone_, *this);
 }
 
 CDalmoDlg::~CDalmoDlg() {
@@ -297,6 +301,8 @@ Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().
 
 void CDalmoDlg::LinkLost() {
   keepAlive_.stop();
+  callTimer_.Stop();
+  tray_->LinkLost();
   showMinimized();
   setEnabled(false);
 }
@@ -311,6 +317,7 @@ bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
 
 void CDalmoDlg::LinkRestored() {
   busy_.reset();
+  tray_->LinkRestored();
   setEnabled(true);
   showNormal();
   raise();

@@ -35,6 +35,7 @@
 
 #include "app/PhoneWindow.h"
 #include "app/PhoneWindowMenus.h"
+#include "app/TrayIcon.h"
 #include "base/gui/BusyCursor.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
@@ -42,6 +43,7 @@
 #include "phone/PhoneMenus.h"
 #include "phone/PhoneStream.h"
 #include "phone/PhoneView.h"
+#include "phone/gui/CallTimerWidget.h"
 #include "phone/gui/Display.h"
 
 class QMenu;
@@ -99,6 +101,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // an item acts at once. Nothing for other ids.
   std::unique_ptr<QMenu> BuildMenu(int controlId);
 
+  // The tray icon and the call timer.
+  TrayIcon& Tray() { return *tray_; }
+  ui::CallTimerWidget& CallTimer() { return callTimer_; }
+
   // Closes without asking (a failed reconnection, tests).
   void CloseNow();
 
@@ -124,6 +130,16 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void EnableFunctions(const EnableButtonsAction& states) override;
   void ShowMode(int mode, const std::string& name) override;
   void AttractAttention() override;
+  void RingStarted(RingSound) override {
+    if (tray_) tray_->RingStarted();
+  }
+  void RingStopped() override {
+    if (tray_) tray_->RingStopped();
+  }
+  void StatusChanged(uint8_t status) override {
+    if (tray_) tray_->StatusChanged(status);
+  }
+  void MediaCommand(uint16_t command) override { callTimer_.MediaCommand(command); }
   void ShowMessage(int stringId) override;
   void ShowText(const std::string& text) override;
   Language MessageLanguage() const override;
@@ -150,6 +166,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   Phone phone_;
   std::unique_ptr<ui::PhoneFace> face_;
   CDisplay display_;
+  ui::CallTimerWidget callTimer_;
   std::map<int, std::unique_ptr<ui::CPhoneButton>> buttons_;
   ui::AudioStatusLine* audioStatus_ = nullptr;  // child: the sound device's status
   PhoneWindowMenus menus_;
@@ -161,6 +178,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::optional<ui::BusyCursor> busy_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
+  std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 
 }  // namespace zy

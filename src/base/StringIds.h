@@ -72,6 +72,12 @@ inline constexpr int kStrAudioDeviceMissing = 61802;   // %1 = the stored device
 // The link and the login.
 inline constexpr int kStrNoReply = 61810;     // a request unanswered for the time-out
 inline constexpr int kStrConnecting = 61811;  // the login dialog while it connects
+// The tray icon and the desktop notice of an incoming call.
+inline constexpr int kStrTrayLoggedIn = 61820;
+inline constexpr int kStrTrayRinging = 61821;  // also the notice's title
+inline constexpr int kStrTrayInCall = 61822;
+inline constexpr int kStrTrayLinkLost = 61823;
+inline constexpr int kStrTrayMissedCall = 61824;
 
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
@@ -132,6 +138,11 @@ inline constexpr std::array kAllStringIds = {
     kStrAudioDeviceMissing,
     kStrNoReply,
     kStrConnecting,
+    kStrTrayLoggedIn,
+    kStrTrayRinging,
+    kStrTrayInCall,
+    kStrTrayLinkLost,
+    kStrTrayMissedCall,
 };
 
 }  // namespace zy

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -29,6 +30,20 @@ uint64_t ThreadCpuNs() {
   timespec ts{};
   if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The loudest absolute sample of a frame.
+uint16_t PeakOf(const int16_t* samples, size_t count) {
+  int peak = 0;
+  for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+  return static_cast<uint16_t>(peak);
+}
+
+// Raises `level` to `peak`; the reader may clear it meanwhile.
+void RaisePeak(std::atomic<uint16_t>& level, uint16_t peak) {
+  uint16_t seen = level.load(std::memory_order_relaxed);
+  while (peak > seen && !level.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+  }
 }
 
 }  // namespace
@@ -170,6 +185,7 @@ uint32_t AudioEngine::StartAudio(uint16_t mode) {
   txMute_.store(false);
   cycles_.store(0);
   cpuNs_.store(0);
+  (void)TakePeakLevels();  // a new run starts from silence
   recoveries_.store(0);
   health_.store(AudioHealth::kOk, std::memory_order_release);
   onDefault_.store(missing, std::memory_order_release);
@@ -223,6 +239,11 @@ void AudioEngine::CloseDevices() {
   capture_.reset();
   playback_.reset();
   running_ = false;
+}
+
+AudioLevels AudioEngine::TakePeakLevels() {
+  return AudioLevels{sendPeak_.exchange(0, std::memory_order_relaxed),
+                     receivePeak_.exchange(0, std::memory_order_relaxed)};
 }
 
 AudioEngine::Stats AudioEngine::RunStats() const {
@@ -342,7 +363,9 @@ void AudioEngine::DeviceLessCycle() {
   if (!cycle) return;
   cycle->DtmfStep();
   cycle->RtpReceiveAll();
-  cycle->ReceiveAndDecode(played_.data());
+  if (cycle->ReceiveAndDecode(played_.data())) {
+    RaisePeak(receivePeak_, PeakOf(played_.data(), played_.size()));
+  }
   if (!txMute_.load(std::memory_order_relaxed)) {
     captured_.fill(0);
     cycle->EncodeAndSend(captured_.data(), captured_.size());
@@ -368,13 +391,17 @@ void AudioEngine::VoiceCycle(size_t captured) {
   while (playIndex_ < playback_->BuffersFinished() + kPlaybackQueueBuffers) {
     cycle->RtpReceiveAll();
     const bool decoded = cycle->ReceiveAndDecode(played_.data());
+    if (decoded) RaisePeak(receivePeak_, PeakOf(played_.data(), played_.size()));
     if (decoded && !mute && echo) {
       cycle->EchoSuppressor(played_.data(), captured_.data(), captured);
     }
     if (!playback_->Queue(played_.data(), played_.size())) break;
     ++playIndex_;
   }
-  if (!mute) cycle->EncodeAndSend(captured_.data(), captured);
+  if (!mute) {
+    RaisePeak(sendPeak_, PeakOf(captured_.data(), captured));
+    cycle->EncodeAndSend(captured_.data(), captured);
+  }
 }
 
 }  // namespace zy

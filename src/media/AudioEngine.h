@@ -31,6 +31,8 @@
 // - StartAudio, StopAudio, SetDevices, QueryAudioOutput: the window thread.
 // - SetTxMute, SetEchoCanc: any thread; the worker reads them at the start of
 //   each cycle (so does it the mode).
+// - TakePeakLevels: one reader thread (the window's level meter); the worker
+//   raises the peaks with a compare-exchange, without locks.
 // - The worker runs one step above normal priority where the system allows
 //   it, never allocates and never blocks except on the capture device. It
 //   uses the media path only through MediaPath::TryVoiceCycle (voice) and
@@ -61,6 +63,15 @@ namespace zy {
 // (0x0201-0x0211 sound; other codes play silence).
 inline constexpr uint16_t kAudioIdle = 0;
 inline constexpr uint16_t kAudioVoice = 1;
+
+// The loudest sample (absolute value, 0..32768) of the voice frames in each
+// direction since the last look: `send` what left towards the peer (0 while
+// muted), `receive` what was decoded from the peer.
+struct AudioLevels {
+  uint16_t send = 0;
+  uint16_t receive = 0;
+  bool operator==(const AudioLevels&) const = default;
+};
 
 // The state of the running engine's devices.
 enum class AudioHealth : uint8_t {
@@ -137,6 +148,9 @@ class AudioEngine {
   void SetHealthListener(std::function<void()> listener) { healthListener_ = std::move(listener); }
   // Successful reopenings since the engine started.
   uint64_t Recoveries() const { return recoveries_.load(std::memory_order_relaxed); }
+
+  // The peaks since the last call (or the run's start), and clears them.
+  AudioLevels TakePeakLevels();
 
   // Counters of the current (or last) run: cycles done, and the worker's
   // CPU time in nanoseconds.
@@ -220,6 +234,8 @@ class AudioEngine {
   uint64_t playIndex_ = 0;  // playback buffers queued since the devices opened
   std::array<int16_t, kAudioFrameSamples> captured_{};
   std::array<int16_t, kAudioFrameSamples> played_{};
+  std::atomic<uint16_t> sendPeak_{0};
+  std::atomic<uint16_t> receivePeak_{0};
   std::atomic<uint64_t> cycles_{0};
   std::atomic<uint64_t> cpuNs_{0};
 };

@@ -153,6 +153,42 @@ TEST_F(AudioEngineTest, TxMuteSendsNoVoiceButPlaysAndSendsDigits) {
   EXPECT_EQ(media.Session().MediaTimestamp(), frozen + 4 * 80);
 }
 
+TEST_F(AudioEngineTest, PeakLevelsFollowWhatIsSentAndWhatIsDecoded) {
+  StartVoice();
+  device.Step(4);
+  // The microphone talks (softly at first); nothing has come from the peer yet.
+  AudioLevels levels = engine.TakePeakLevels();
+  EXPECT_GT(levels.send, 0);
+  EXPECT_EQ(levels.receive, 0);
+  EXPECT_EQ(engine.TakePeakLevels(), AudioLevels{}) << "taking the peaks clears them";
+
+  // The peer's frames are decoded: the receive peak is their sample.
+  for (int i = 0; i < 30; ++i) {
+    if (i % 2 == 0) Incoming(static_cast<uint16_t>(i / 2), 1000 + 80 * i, 0xAA, i == 0);
+    device.Step(1);
+  }
+  levels = engine.TakePeakLevels();
+  EXPECT_EQ(levels.receive, std::abs(AlawDecode(0xAA)));
+  EXPECT_GT(levels.send, 0);
+
+  // Muted, nothing leaves: the send peak stays at zero while the peer plays.
+  engine.SetTxMute(true);
+  for (int i = 30; i < 50; ++i) {
+    if (i % 2 == 0) Incoming(static_cast<uint16_t>(i / 2), 1000 + 80 * i, 0xAA);
+    device.Step(1);
+  }
+  levels = engine.TakePeakLevels();
+  EXPECT_EQ(levels.send, 0);
+  EXPECT_GT(levels.receive, 0);
+
+  // A new run starts from silence, whatever the last one left.
+  engine.SetTxMute(false);
+  device.Step(2);
+  engine.StopAudio();
+  ASSERT_EQ(engine.StartAudio(kAudioVoice), kAudioOk);
+  EXPECT_EQ(engine.TakePeakLevels(), AudioLevels{});
+}
+
 TEST_F(AudioEngineTest, WithoutAnRtpSocketTheOutputDrainsToSilence) {
   net->failOpen = true;
   ASSERT_EQ(media.OpenCallMedia(kG711Peer, {}), kRtpSocketFailed);

@@ -128,6 +128,11 @@ void PhoneFace::AddTitleBand() {
       {control::kClose, ButtonLook::CaptionClose, QRect(size_.width() - 44, 8, 30, 26)});
 }
 
+QRect PhoneFace::CallTimer() const {
+  const int left = bezel_.right() + 1 + 10;
+  return QRect(left, 8, size_.width() - 80 - 10 - left, 26);
+}
+
 std::vector<int> PhoneFace::FocusOrder() const {
   using namespace control;
   std::vector<int> order{kView, kDisplayArea, kNd, kMode, kAlarm, kId, kUc};

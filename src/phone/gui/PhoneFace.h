@@ -44,6 +44,9 @@ class PhoneFace {
   QRect Display() const { return display_; }
   // Where the sound device's status line goes (outside the display).
   QRect StatusArea() const { return statusArea_; }
+  // The call timer's place: in the title band, between the "&Visualizza"
+  // menu and the window's own buttons, outside the PBX's display.
+  QRect CallTimer() const;
   // Every control of the layout, the title band's buttons included.
   const std::vector<Control>& Controls() const { return controls_; }
 
