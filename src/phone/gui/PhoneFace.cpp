@@ -268,4 +268,48 @@ void PhoneFace::Paint(QPainter& p, const QString& edition, const QString& extens
   p.restore();
 }
 
+void DressButtons(const std::function<CPhoneButton*(int)>& button) {
+  for (const KeypadKey& k : kKeypad) {
+    button(k.id)->setText(QString::fromUcs4(&k.ch, 1));
+    button(k.id)->SetSubText(QString::fromLatin1(k.letters));
+  }
+  struct Look {
+    int id;
+    Glyph glyph;
+    QColor lamp;
+  };
+  const Look looks[] = {
+      {control::kOffHook, Glyph::HandsetUp, {}},
+      {control::kOnHook, Glyph::HandsetDown, {}},
+      {control::kHold, Glyph::Hold, {}},
+      {control::kMute, Glyph::Microphone, ui::kLampRed},
+      {control::kMessages, Glyph::Envelope, ui::kLampAmber},
+      {control::kCalls, Glyph::CallList, ui::kLampAmber},
+      {control::kYes, Glyph::Check, {}},
+      {control::kNo, Glyph::Cross, {}},
+      {control::kClear, Glyph::Backspace, {}},
+      {control::kUp, Glyph::ArrowUp, {}},
+      {control::kRight, Glyph::ArrowRight, {}},
+      {control::kDown, Glyph::ArrowDown, {}},
+      {control::kLeft, Glyph::ArrowLeft, {}},
+      {control::kNd, Glyph::None, ui::kLampRed},
+      {control::kMode, Glyph::None, {}},
+      {control::kAlarm, Glyph::None, ui::kLampAmber},
+      {control::kId, Glyph::None, ui::kLampGreen},
+      {control::kUc, Glyph::None, ui::kLampBlue},
+      {control::kMinimise, Glyph::Minimise, {}},
+      {control::kClose, Glyph::Close, {}},
+  };
+  for (const Look& l : looks) {
+    CPhoneButton* b = button(l.id);
+    if (!b) continue;
+    b->SetGlyph(l.glyph);
+    if (l.lamp.isValid()) b->SetLampColour(l.lamp);
+  }
+  for (int i = 0; i < 4; ++i) {
+    static constexpr int kRing[4] = {control::kUp, control::kRight, control::kDown, control::kLeft};
+    if (CPhoneButton* b = button(kRing[i])) b->SetRingDirection(i);
+  }
+}
+
 }  // namespace zy::ui

@@ -81,4 +81,9 @@ class PhoneFace {
   std::vector<Control> controls_;
 };
 
+// Dresses the keys of any layout: the keypad's digits and letters, the glyph
+// and lamp colour of each control that has them, and the navigation ring's
+// quarters. `button` gives the key of a control id, or null.
+void DressButtons(const std::function<CPhoneButton*(int)>& button);
+
 }  // namespace zy::ui
