@@ -72,6 +72,8 @@ void CWarningDlg::Relabel() {
   const ui::UiLanguage& lang = ui::UiLanguage::Instance();
   setWindowTitle(tr("Caduta del collegamento con il sistema"));
   text_->setText(lang.Formatted(kStrLinkDown, {LinkErrorText(stringId_, code_, lang.Current())}));
+  // A screen reader says what went wrong as the dialog opens.
+  setAccessibleDescription(text_->text());
   const std::string seconds = std::to_string(secondsLeft_);
   retry_->setText(lang.Formatted(kStrRetryCountdown, {seconds}));
   cancel_->setText(tr("Annulla"));
