@@ -32,4 +32,11 @@ void DebugTrace(std::string_view line) {
   std::fflush(stderr);
 }
 
+bool DebugTraceToSink(std::string_view line) {
+  std::lock_guard lock(TraceMutex());
+  if (!Sink()) return false;
+  Sink()(line);
+  return true;
+}
+
 }  // namespace zy

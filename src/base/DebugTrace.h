@@ -21,4 +21,9 @@ DebugTraceSink SetDebugTraceSink(DebugTraceSink sink);
 // Writes one line (without its newline) to the sink.
 void DebugTrace(std::string_view line);
 
+// Writes one line to a replaced sink only: false, and nothing written, while
+// the sink is standard error. For other libraries' chatter, which stays off
+// standard error unless asked for.
+bool DebugTraceToSink(std::string_view line);
+
 }  // namespace zy

@@ -14,6 +14,7 @@
 #include <semaphore>
 
 #include "base/Cp1252.h"
+#include "platform/SoundLibraryLog.h"
 
 namespace zy {
 namespace {
@@ -21,8 +22,9 @@ namespace {
 // A capture device that delivers nothing for this long has failed.
 constexpr auto kCaptureSilenceLimit = std::chrono::milliseconds(2000);
 
-// Keeps standard error quiet while PortAudio probes the sound libraries,
-// which print a line for every device they cannot find.
+// Keeps standard error quiet while PortAudio probes and opens devices: the
+// libraries below it report through SoundLibraryLog, but PortAudio's own
+// failure lines ("Expression ... failed") can only be kept off this way.
 class QuietStandardError {
  public:
   QuietStandardError() {
@@ -249,6 +251,7 @@ class PaPlayback : public AudioPlayback {
 }  // namespace
 
 PortAudioSystem::PortAudioSystem() {
+  RouteSoundLibraryLog();
   std::lock_guard lock(PaMutex());
   QuietStandardError quiet;
   const PaError e = Pa_Initialize();

@@ -10,8 +10,9 @@
 //
 // A machine without a sound card has no devices: every open then fails with
 // kAudioErrBadDevice, QueryFormat says no, and nothing else happens. The
-// sound libraries' own complaints while PortAudio looks for devices are
-// kept off standard error unless ZYPHONE_AUDIO_DEBUG is set.
+// sound libraries' own complaints while PortAudio looks for devices go to
+// the trace (SoundLibraryLog.h) and reach standard error only when
+// ZYPHONE_AUDIO_DEBUG is set.
 //
 // Threading: as AudioDevice.h. PortAudio is initialised by the constructor
 // and terminated by the destructor; the system must outlive its devices.
