@@ -1,8 +1,9 @@
 // The sound libraries' own diagnostics on the sound-card path, taken when no
 // sound server answers: PortAudio started on a machine whose server address
-// leads nowhere makes ALSA's library (and JACK's, where PortAudio brings it)
-// complain. The process's real standard error is captured: the lines reach
-// it only with ZYPHONE_AUDIO_DEBUG, and reach the trace whenever one is set.
+// leads nowhere, or whose server was just killed, makes ALSA's library (and
+// JACK's, where PortAudio brings it) complain. The process's real standard
+// error is captured: the lines reach it only with ZYPHONE_AUDIO_DEBUG, and
+// reach the trace whenever one is set.
 #include "platform/SoundLibraryLog.h"
 
 #include <fcntl.h>
@@ -10,17 +11,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/DebugTrace.h"
 #include "media/AudioDevice.h"
 #include "platform/AudioSystems.h"
+#include "support/PulseServer.h"
 
 namespace zy {
 namespace {
@@ -89,10 +93,12 @@ bool HasAlsaLine(const std::string& text) { return text.find("ALSA lib ") != std
 
 struct Case {
   const char* name;
-  bool debug;      // ZYPHONE_AUDIO_DEBUG set
-  bool traceSink;  // a trace sink installed (else the trace is standard error)
-  bool onStderr;   // the library's lines appear on standard error
+  bool debug;       // ZYPHONE_AUDIO_DEBUG set
+  bool traceSink;   // a trace sink installed (else the trace is standard error)
+  bool onStderr;    // the library's lines appear on standard error
+  bool lostServer;  // a server answered first, then was killed
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SoundLibraryLogTest : public ::testing::TestWithParam<Case> {};
 
@@ -101,19 +107,42 @@ TEST_P(SoundLibraryLogTest, LinesOfTheCardPathGoToTheTraceAndToStderrOnlyWhenAsk
   const auto dir = std::filesystem::temp_directory_path() /
                    ("zy-soundlog-" + std::to_string(::getpid()) + "-" + c.name);
   std::filesystem::create_directories(dir);
-  ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "no-server").string());
+  std::optional<test::PulseServer> pulse;
+  if (c.lostServer) {
+    const std::string why = test::PulseServer::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    pulse.emplace();
+    ASSERT_TRUE(pulse->Start()) << pulse->Log();
+  }
+  ScopedEnv server("PULSE_SERVER",
+                   pulse ? pulse->Address() : "unix:" + (dir / "no-server").string());
   ScopedEnv debug("ZYPHONE_AUDIO_DEBUG", c.debug ? std::optional<std::string>("1") : std::nullopt);
 
   std::vector<std::string> trace;
   if (c.traceSink) {
     SetDebugTraceSink([&trace](std::string_view line) { trace.emplace_back(line); });
   }
+  struct SinkReset {
+    ~SinkReset() { SetDebugTraceSink({}); }
+  } sinkReset;
   std::string captured;
   {
     CapturedStandardError err(dir / "stderr.txt");
     std::string error;
     auto system = MakeAudioSystem("", error);
     ASSERT_TRUE(system) << error;
+    if (pulse) {
+      ASSERT_GT(system->DeviceCount(AudioDirection::kPlayback), 0) << "the server's devices";
+      const uint64_t changes = system->ListChanges();
+      pulse->Kill();
+      // The server's end is noticed on its own thread; the next look after
+      // that switches to the sound card.
+      for (int i = 0; i < 300 && system->ListChanges() == changes; ++i) {
+        (void)system->DeviceCount(AudioDirection::kPlayback);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_NE(system->ListChanges(), changes) << "still on the lost server";
+    }
     // The sound card's devices, looked for and opened as a call would.
     const int devices = system->DeviceCount(AudioDirection::kPlayback);
     std::unique_ptr<AudioPlayback> playback;
@@ -126,7 +155,6 @@ TEST_P(SoundLibraryLogTest, LinesOfTheCardPathGoToTheTraceAndToStderrOnlyWhenAsk
     system.reset();
     captured = err.Text();
   }
-  SetDebugTraceSink({});
   std::filesystem::remove_all(dir);
 
   if (c.onStderr) {
@@ -149,14 +177,15 @@ TEST_P(SoundLibraryLogTest, LinesOfTheCardPathGoToTheTraceAndToStderrOnlyWhenAsk
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SoundLibraryLogTest,
-                         ::testing::Values(Case{"quiet_with_trace", false, true, false},
-                                           Case{"quiet_without_trace", false, false, false},
-                                           Case{"debug_with_trace", true, true, true},
-                                           Case{"debug_without_trace", true, false, true}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundLibraryLogTest,
+    ::testing::Values(Case{"quiet_with_trace", false, true, false, false},
+                      Case{"quiet_without_trace", false, false, false, false},
+                      Case{"debug_with_trace", true, true, true, false},
+                      Case{"debug_without_trace", true, false, true, false},
+                      Case{"quiet_after_server_lost", false, true, false, true},
+                      Case{"debug_after_server_lost", true, true, true, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zy
