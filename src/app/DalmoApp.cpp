@@ -127,6 +127,7 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
   audio_ = std::make_unique<PhoneAudio>(MakeProcessAudioSystem(), DataFolder().toStdString());
   {
     CWelcomeDlg welcome(*store_, link_, session_);
+    welcome.SetChargeData(charge_);
     welcome.SetAudioDialog([this](QWidget* parent) {
       AudioDeviceIds ids = ResolveAudioDevices(audio_->Devices(), *store_);
       ShowSpeakersDialog(parent, audio_->Devices(), *store_, ids);

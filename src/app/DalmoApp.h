@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounting/ChargeData.h"
 #include "app/PhoneWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
@@ -71,6 +72,8 @@ class CDalmoApp {
   ui::UiLinkEventSink sink_;
   LinkClient link_;
   AppSession session_;
+  // The tariff state, set up by each "Entra..." of the login dialog.
+  CChargeData charge_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "accounting/ChargingLoginStep.h"
 #include "app/WarningDlg.h"
 #include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
@@ -131,6 +132,21 @@ void CWelcomeDlg::SetAudioDialog(DialogOpener opener) {
 
 void CWelcomeDlg::SetSystemParametersDialog(DialogOpener opener) {
   systemParameters_ = std::move(opener);
+}
+
+void CWelcomeDlg::SetChargeData(CChargeData& data) {
+  firstLogin_.SetChargingStep(MakeChargingLoginStep(
+      data, store_,
+      [this](const std::string& text) {
+        ui::NormalCursor normal;
+        ui::ShowErrorCp1252(this, text);
+      },
+      [this](const std::string& text) {
+        // Message 402 comes in a plain box, without the error icon.
+        ui::NormalCursor normal;
+        ui::ShowMessageBox(this, {QMessageBox::NoIcon, QStringLiteral("Zyphone"), FromCp1252(text),
+                                  QMessageBox::Ok});
+      }));
 }
 
 void CWelcomeDlg::UpdateLoginButton() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "accounting/ChargeData.h"
 #include "base/SettingsStore.h"
 #include "base/gui/BusyCursor.h"
 #include "link/LinkClient.h"
@@ -44,6 +45,11 @@ class CWelcomeDlg : public QDialog {
   using DialogOpener = std::function<void(QWidget* parent)>;
   void SetAudioDialog(DialogOpener opener);
   void SetSystemParametersDialog(DialogOpener opener);
+  // The charge data that "Entra..." resets and sets up first, from the
+  // stored settings (a failure shows the table's message, then message 402,
+  // and the dialog stays); without them the login does not touch charging.
+  // They must outlive the dialog.
+  void SetChargeData(CChargeData& data);
 
   // "Entra...": starts the first login and returns; the dialog closes with
   // OK when it succeeds.

@@ -42,6 +42,12 @@ inline constexpr int kStrInvalidSettingsPassword = 393;
 inline constexpr int kStrRetryCountdown = 403;
 inline constexpr int kStrVersionLabel = 326;  // "Versione:"
 
+// The tariff and the charge settings.
+inline constexpr int kStrTariffOpenFailed = 397;
+inline constexpr int kStrTariffReadFailed = 399;
+inline constexpr int kStrTariffLineErrors = 401;  // %1 = the line numbers
+inline constexpr int kStrChargeSettingsInvalid = 402;
+
 // The phone window.
 inline constexpr int kStrConfirmClose = 353;
 inline constexpr int kStrView = 305;
@@ -113,6 +119,10 @@ inline constexpr std::array kAllStringIds = {
     kStrInvalidSettingsPassword,
     kStrRetryCountdown,
     kStrVersionLabel,
+    kStrTariffOpenFailed,
+    kStrTariffReadFailed,
+    kStrTariffLineErrors,
+    kStrChargeSettingsInvalid,
     kStrConfirmClose,
     kStrView,
     kStrExtension,

@@ -55,8 +55,9 @@ void CFirstLogin::Cancel() {
 
 bool CFirstLogin::Prepare(const std::string& extension, const std::string& password,
                           const ShowMessageFn& show, Language language) {
-  // The charge settings, the named-pipe server and the missed-call manager
-  // are checked and started here, before the connection, once they exist.
+  if (chargingStep_ && !chargingStep_(language)) return false;
+  // The named-pipe server and the missed-call manager are started here,
+  // before the connection, once they exist.
 
   // The typed texts become the stored ones, whatever the PBX says.
   for (const auto& [name, value] :

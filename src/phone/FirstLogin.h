@@ -79,6 +79,13 @@ class CFirstLogin {
   void Cancel();
   bool Running() const { return worker_.Running(); }
 
+  // The charge step: it runs first on every login started here (never on a
+  // reconnection), before anything reaches the PBX; false stops the login
+  // (the step has shown why). Installed by the layer that owns the charge
+  // data.
+  using PrepareStep = std::function<bool(Language language)>;
+  void SetChargingStep(PrepareStep step) { chargingStep_ = std::move(step); }
+
  private:
   // What the link's part of the login ends with.
   struct Outcome {
@@ -95,6 +102,7 @@ class CFirstLogin {
   LinkClient& link_;
   AppSession& session_;
   SessionWorker worker_;
+  PrepareStep chargingStep_;
 };
 
 }  // namespace zy

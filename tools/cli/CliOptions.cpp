@@ -17,6 +17,7 @@ const char* const kUsage =
     "  login [--stay]      log in, load the model and print what the PBX grants; with\n"
     "                      --stay keep the session: lines typed are sent as keys\n"
     "                      (\"offhook\", \"onhook\"), display lines print as L01|text\n"
+    "  tariff check|cost|mask ...  the tariff table and costs ('tariff' alone for help)\n"
     "  call NUMBER SECONDS [--capture FILE.wav] [--playback FILE.wav]\n"
     "                      off hook, dial NUMBER, carry the call's audio for SECONDS\n"
     "                      (microphone from --capture, silent without; what is heard\n"
@@ -73,7 +74,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--host") {
+    if (o.command == "tariff") {
+      o.args.push_back(a);  // the tariff commands read their own options
+    } else if (a == "--host") {
       auto v = value(i, a);
       if (!v) return std::nullopt;
       o.host = *v;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "TariffCommands.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
 #include "link/FrameBuilders.h"
@@ -415,6 +416,12 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
+  const SettingsStore* stored = nullptr;
+#if ZYPHONE_HAVE_QT
+  QtSettingsStore store;
+  stored = &store;
+#endif
+  if (o.command == "tariff") return RunTariff(o.args, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
@@ -422,10 +429,7 @@ int Run(int argc, char** argv) {
   }
 
   StartupSettings settings;
-#if ZYPHONE_HAVE_QT
-  QtSettingsStore store;
-  settings = LoadStartupSettings(store);
-#endif
+  if (stored) settings = LoadStartupSettings(*stored);
   std::string host;
   if (o.host) {
     host = *o.host;
@@ -449,6 +453,8 @@ int Run(int argc, char** argv) {
       std::fflush(stdout);
     });
   }
+  // The first login's charge step comes before anything reaches the PBX.
+  if (o.command == "login" && !ChargingStepForLogin(stored)) return kExitNotFound;
   if (!link.OpenLink()) return LinkFailure(link.LastErrorStringId(), link.LastErrorCode());
 
   if (o.command == "param") return Param(link, events, o);
