@@ -296,8 +296,7 @@ ImportResult ImportFile(LinkClient& link, DirectoryCopy& copy, const std::string
     r.messages.push_back(kStrFileOpenError);
     return r;
   }
-  const DirectorySnapshotPtr before = copy.Snapshot();
-  const uint32_t limit = before->ShortNumberLimit();
+  const uint32_t limit = copy.Snapshot()->ShortNumberLimit();
   std::vector<std::string_view> lines = SplitLines(text);
   size_t first = options.header && !lines.empty() ? 1 : 0;
   std::vector<CDirEntry> accepted;
@@ -315,6 +314,13 @@ ImportResult ImportFile(LinkClient& link, DirectoryCopy& copy, const std::string
     r.messages.push_back(kStrImportNothing);
     return r;
   }
+  // What the PBX holds now (another station may have changed it since the
+  // copy was read) is what gets deleted or replaced.
+  if (!copy.Reload(link)) {
+    r.messages.push_back(kStrCannotLoadLists);
+    return r;
+  }
+  const DirectorySnapshotPtr before = copy.Snapshot();
   r.changed = true;
   if (options.overwrite) (void)copy.DeleteAll(link);  // a lost link shows at the reload
   for (const CDirEntry& e : accepted) {

@@ -245,6 +245,7 @@ TEST_F(DirectoryFileTest, ImportRules) {
     bool autoNumber;
     std::vector<int> messages;
     Entries after;
+    std::optional<pbxsim::DirectoryEntry> otherStation = std::nullopt;  // added after the load
   };
   const Case cases[] = {
       {"overwrite with nothing accepted leaves the PBX alone",
@@ -273,6 +274,13 @@ TEST_F(DirectoryFileTest, ImportRules) {
        {{5, "Rossi", "0612", 3, 0x7FFF},
         {8, "Neri", "0644", 1, 0x7FFF},
         {12, "Bianchi", "0655", 1, 0x0302}}},
+      {"overwrite deletes what another station added since the load",
+       "1,Uno,01,1\n",
+       false,
+       false,
+       {218},
+       {{1, "Uno", "01", 1, 0x7FFF}},
+       pbxsim::DirectoryEntry{40, "Nuovo", "0640", 1, 0x7FFF}},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -280,6 +288,7 @@ TEST_F(DirectoryFileTest, ImportRules) {
     ASSERT_TRUE(LogIn());
     Directories d;
     ASSERT_TRUE(LoadDirectories(link, d, true));
+    if (c.otherStation) sim->SetDirectoryEntry(*c.otherStation);
     ImportOptions o;
     SetOverwrite(o, !c.update);
     SetAutoNumber(o, c.autoNumber);
