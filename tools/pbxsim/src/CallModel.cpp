@@ -168,8 +168,8 @@ std::string CallModel::MemoryText(uint16_t owner, uint16_t param) const {
   return text.substr(0, text.find('\0'));
 }
 
-std::optional<DirectoryEntry> CallModel::ShortNumberEntry(const std::string& digits,
-                                                          bool* partial) const {
+std::optional<DirectoryEntry> CallModel::ShortNumberEntry(const std::string& digits, bool* partial,
+                                                          bool* whole) const {
   if (!memory_) return std::nullopt;
   int systemDigits = 3;
   if (const std::string d = MemoryText(0, param::kDirectoryDigits); !d.empty()) {
@@ -188,15 +188,16 @@ std::optional<DirectoryEntry> CallModel::ShortNumberEntry(const std::string& dig
   };
   for (const Kind& k : kinds) {
     if (k.prefix.empty()) continue;
-    const size_t whole = k.prefix.size() + k.digits;
+    const size_t length = k.prefix.size() + k.digits;
     const size_t common = std::min(digits.size(), k.prefix.size());
-    if (digits.compare(0, common, k.prefix, 0, common) != 0 || digits.size() > whole) continue;
+    if (digits.compare(0, common, k.prefix, 0, common) != 0 || digits.size() > length) continue;
     const std::string tail = digits.substr(common);
     if (tail.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (digits.size() < whole) {
+    if (digits.size() < length) {
       if (partial) *partial = true;
       continue;
     }
+    if (whole) *whole = true;
     const auto n = static_cast<uint16_t>(std::stoul(tail));
     if (k.speedDial) {
       auto it = memory_->find({extId_, static_cast<uint16_t>(param::kSpeedDial + n)});
@@ -340,9 +341,12 @@ bool CallModel::CompletesAlone(const std::string& digits) const {
   for (const auto& e : scenario_.Extensions()) {
     if (e.number && check(*e.number)) return false;
   }
+  // A prefix and a whole short number: nothing more can follow, whether the
+  // entry exists or not.
   bool partial = false;
-  if (ShortNumberEntry(digits, &partial)) exact = true;
-  return exact && !partial;
+  bool whole = false;
+  (void)ShortNumberEntry(digits, &partial, &whole);
+  return (exact || whole) && !partial;
 }
 
 void CallModel::PlaceCall() {
@@ -356,7 +360,7 @@ void CallModel::PlaceCall() {
   callId_ = nextCallId_++;
   callStart_ = wall_();
   // A directory prefix and a short number: the entry's number is called.
-  std::optional<DirectoryEntry> entry = ShortNumberEntry(number_, nullptr);
+  std::optional<DirectoryEntry> entry = ShortNumberEntry(number_, nullptr, nullptr);
   if (entry) {
     sink_.Log("call " + number_ + ": short number for " + entry->number);
     number_ = entry->number;

@@ -101,8 +101,10 @@ class CallModel {
   void AddDigit(char digit, Clock::time_point now);
   bool CompletesAlone(const std::string& digits) const;
   // The directory or speed-dial entry that `digits` (prefix and short
-  // number) names, if any; `partial` is set when more digits may name one.
-  std::optional<DirectoryEntry> ShortNumberEntry(const std::string& digits, bool* partial) const;
+  // number) names, if any; `partial` is set when more digits may name one,
+  // `whole` when the digits are a prefix and a whole short number.
+  std::optional<DirectoryEntry> ShortNumberEntry(const std::string& digits, bool* partial,
+                                                 bool* whole) const;
   std::string MemoryText(uint16_t owner, uint16_t param) const;
   void PlaceCall();
   void StartTalking(const MediaService& service);
