@@ -149,6 +149,20 @@ TEST(ImportLineTest, CleansAcceptsAndRefuses) {
   }
 }
 
+TEST(ImportLineTest, FiveDigitShortNumbersStopAtTheLargestOwner) {
+  ImportOptions o;
+  ImportCounter counter;
+  EXPECT_EQ(ParseImportLine("65535,A,1,1", o, DirectoryKind::kSystem, 65536, counter)->shortNumber,
+            65535);
+  EXPECT_FALSE(ParseImportLine("65536,A,1,1", o, DirectoryKind::kSystem, 65536, counter));
+  EXPECT_FALSE(ParseImportLine("99999,A,1,1", o, DirectoryKind::kSystem, 100000, counter));
+  SetAutoNumber(o, true);
+  PresetMapping(o, 3);
+  counter.next = 65535;
+  EXPECT_TRUE(ParseImportLine("A,1,1", o, DirectoryKind::kSystem, 100000, counter));
+  EXPECT_FALSE(ParseImportLine("B,2,1", o, DirectoryKind::kSystem, 100000, counter));
+}
+
 TEST(ImportLineTest, AutomaticNumbersCountAcceptedAndRangeRefusedLines) {
   ImportOptions o;
   SetAutoNumber(o, true);
