@@ -261,6 +261,11 @@ TEST(CsvFileTest, ExportedFileReimportsTheSameEntries) {
     EXPECT_EQ(*e, expected);
   }
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_read, fs::perms::others_read);
+  // A file replaced by an export keeps its mode.
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(ExportDirectory(copy, path, false), ExportResult::kOk);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile(path), "12;Rossi;0612;3\n3;Ha\xFFl;P1;16\n");
 }
 
 TEST(CsvFileTest, AFailedExportKeepsTheOldFile) {
