@@ -79,6 +79,30 @@ inline constexpr int kStrTrayInCall = 61822;
 inline constexpr int kStrTrayLinkLost = 61823;
 inline constexpr int kStrTrayMissedCall = 61824;
 
+// The directories and their files.
+inline constexpr int kStrSameFieldTwice = 205;
+inline constexpr int kStrBadFileFormat = 207;
+inline constexpr int kStrFileOpenError = 208;
+inline constexpr int kStrFileReadError = 209;
+inline constexpr int kStrFileWriteError = 210;
+inline constexpr int kStrImported = 218;  // %1 imported of %2 lines
+inline constexpr int kStrPhoneNumber = 260;
+inline constexpr int kStrNoShortNumberField = 280;
+inline constexpr int kStrNoNameField = 281;
+inline constexpr int kStrNoNumberField = 282;
+inline constexpr int kStrShortNumberUsed = 293;
+inline constexpr int kStrAskHeader = 308;
+inline constexpr int kStrCannotLoadLists = 311;
+inline constexpr int kStrNoAreaField = 415;
+inline constexpr int kStrExportTitle = 166;
+inline constexpr int kStrCsvFilter = 168;
+inline constexpr int kStrShortNumber = 61830;    // "Numero breve"
+inline constexpr int kStrName = 61831;           // "Nome"
+inline constexpr int kStrArea = 61832;           // "Area"
+inline constexpr int kStrField = 61833;          // "Campo"
+inline constexpr int kStrRecordTooLong = 61835;  // name and number do not fit a record
+inline constexpr int kStrImportNothing = 61836;  // the directory was left unchanged
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -143,6 +167,28 @@ inline constexpr std::array kAllStringIds = {
     kStrTrayInCall,
     kStrTrayLinkLost,
     kStrTrayMissedCall,
+    kStrSameFieldTwice,
+    kStrBadFileFormat,
+    kStrFileOpenError,
+    kStrFileReadError,
+    kStrFileWriteError,
+    kStrImported,
+    kStrPhoneNumber,
+    kStrNoShortNumberField,
+    kStrNoNameField,
+    kStrNoNumberField,
+    kStrShortNumberUsed,
+    kStrAskHeader,
+    kStrCannotLoadLists,
+    kStrNoAreaField,
+    kStrExportTitle,
+    kStrCsvFilter,
+    kStrShortNumber,
+    kStrName,
+    kStrArea,
+    kStrField,
+    kStrRecordTooLong,
+    kStrImportNothing,
 };
 
 }  // namespace zy

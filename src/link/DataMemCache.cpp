@@ -1,6 +1,7 @@
 #include "link/DataMemCache.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/DebugTrace.h"
 
@@ -60,6 +61,23 @@ bool DataMemCache::Remove(uint16_t owner, uint16_t parameter) {
   if (it == records_.end()) return false;
   EraseLocked(it);
   return true;
+}
+
+size_t DataMemCache::RemoveRange(uint16_t mask, uint16_t value) {
+  std::lock_guard lock(mutex_);
+  size_t removed = 0;
+  for (auto it = records_.begin(); it != records_.end();) {
+    const auto param = static_cast<uint16_t>(it->first >> 16);
+    if ((param & mask) == value) {
+      auto next = std::next(it);
+      EraseLocked(it);
+      it = next;
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
 }
 
 std::optional<std::string> DataMemCache::Find(uint16_t owner, uint16_t parameter) const {

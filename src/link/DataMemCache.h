@@ -43,6 +43,9 @@ class DataMemCache {
              bool requested = true);
   // Removes a record; true when it was there.
   bool Remove(uint16_t owner, uint16_t parameter);
+  // Removes every record whose parameter AND mask equals value; the number
+  // removed.
+  size_t RemoveRange(uint16_t mask, uint16_t value);
   std::optional<std::string> Find(uint16_t owner, uint16_t parameter) const;
   bool Contains(uint16_t owner, uint16_t parameter) const;
   void Clear();

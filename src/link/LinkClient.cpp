@@ -195,6 +195,15 @@ bool LinkClient::NextParameter(uint64_t& position, uint16_t mask, uint16_t value
   return cache_.Next(position, mask, value, owner, parameter, payload);
 }
 
+bool LinkClient::NextParameter(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
+                               uint16_t& parameter, std::string* payload) const {
+  return cache_.Next(position, mask, value, owner, parameter, payload);
+}
+
+size_t LinkClient::DropCachedRange(uint16_t mask, uint16_t value) {
+  return cache_.RemoveRange(mask, value);
+}
+
 bool LinkClient::WriteParameter(uint16_t owner, uint16_t parameter, std::span<const uint8_t> data) {
   if (!HasLink()) return false;
   cache_.Store(owner, parameter, data.data(), data.size());
@@ -207,10 +216,11 @@ bool LinkClient::WriteParameter(uint16_t owner, uint16_t parameter, std::string_
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-bool LinkClient::DeleteParameter(uint16_t owner, uint16_t parameter) {
+bool LinkClient::DeleteParameter(uint16_t owner, uint16_t parameter, bool always) {
   if (!HasLink()) return false;
-  // Only what the phone has seen is deleted: an uncached key sends nothing.
-  if (!cache_.Remove(owner, parameter)) return true;
+  // Unless asked otherwise, only what the phone has seen is deleted: an
+  // uncached key sends nothing.
+  if (!cache_.Remove(owner, parameter) && !always) return true;
   return SendFrame(BuildFrame(0, code::kDelete, owner, parameter));
 }
 

@@ -109,12 +109,25 @@ class LinkClient : public FrameSink {
   std::optional<std::string> ReadParameter(uint16_t owner, uint16_t parameter,
                                            bool* answered = nullptr);
   [[nodiscard]] bool ReadParameterRange(uint16_t mask, uint16_t value);
+  // Walks the cached records whose parameter AND mask equals value (start
+  // with position 0); yields each one's owner, and its parameter and payload
+  // when asked.
   bool NextParameter(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
                      std::string* payload = nullptr) const;
+  bool NextParameter(uint64_t& position, uint16_t mask, uint16_t value, uint16_t& owner,
+                     uint16_t& parameter, std::string* payload = nullptr) const;
+  // Drops every cached record whose parameter AND mask equals value, so that
+  // the next range read shows only what the PBX holds now (not what this
+  // phone wrote, nor what another station has deleted since). The number
+  // dropped.
+  size_t DropCachedRange(uint16_t mask, uint16_t value);
   [[nodiscard]] bool WriteParameter(uint16_t owner, uint16_t parameter,
                                     std::span<const uint8_t> data);
   [[nodiscard]] bool WriteParameter(uint16_t owner, uint16_t parameter, std::string_view text);
-  [[nodiscard]] bool DeleteParameter(uint16_t owner, uint16_t parameter);
+  // Only a cached key is deleted (and sent) unless `always`: then 0xFE13
+  // goes out whether the phone has seen the record or not (after a
+  // reconnection the cache is empty while the PBX still holds it).
+  [[nodiscard]] bool DeleteParameter(uint16_t owner, uint16_t parameter, bool always = false);
   void ClearCache() { cache_.Clear(); }
 
   // Keep-alive: SendKeepAlive sends the frame; KeepAliveTick is the phone's

@@ -91,8 +91,17 @@ LoginResult Login(LinkClient& link, const LoginParams& params, SessionFlags& fla
 }
 
 bool LoadModel(LinkClient& link, PbxModel& model, bool first) {
+  constexpr int kExtensionsPlace = 2;
+  auto it = model.steps.begin();
+  for (; it != model.steps.end() && it->first < kExtensionsPlace; ++it) {
+    if (!it->second(link, first)) return false;
+  }
   if (first) model.extensions.Clear();
-  return model.extensions.Load(link);
+  if (!model.extensions.Load(link)) return false;
+  for (; it != model.steps.end(); ++it) {
+    if (!it->second(link, first)) return false;
+  }
+  return true;
 }
 
 ReconnectResult ReconnectSession(LinkClient& link, const LoginParams& params, SessionFlags& flags,
