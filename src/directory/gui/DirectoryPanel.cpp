@@ -27,6 +27,7 @@
 #include "directory/gui/DirectoryTableModel.h"
 #include "directory/gui/Import.h"
 #include "directory/gui/PbNumber.h"
+#include "link/FrameBuilders.h"
 #include "model/ExtInfo.h"
 #include "platform/qt/QtText.h"
 
@@ -75,8 +76,7 @@ std::string_view DirectoryPanel::WindowName() const {
 }
 
 QString DirectoryPanel::Title() const {
-  return Kind() == DirectoryKind::kSystem ? tr("Elenco telefonico")
-                                          : tr("Numeri brevi personali");
+  return Kind() == DirectoryKind::kSystem ? tr("Elenco telefonico") : tr("Numeri brevi personali");
 }
 
 bool DirectoryPanel::MayChange() const {
@@ -89,8 +89,8 @@ void DirectoryPanel::Build() {
 
   // The filter fields, one per column.
   auto* filterRow = new QGridLayout;
-  const FilterKind kinds[] = {FilterKind::kShortNumber, FilterKind::kName,
-                              FilterKind::kPhoneNumber, FilterKind::kArea};
+  const FilterKind kinds[] = {FilterKind::kShortNumber, FilterKind::kName, FilterKind::kPhoneNumber,
+                              FilterKind::kArea};
   for (int i = 0; i < view_.ColumnCount(); ++i) {
     auto* label = new QLabel(this);
     auto* field = new QLineEdit(this);
@@ -209,8 +209,7 @@ int DirectoryPanel::SelectedRow() const {
 
 void DirectoryPanel::OnFilterEdited(FilterKind kind, const QString& text) {
   bool emptyOthers = false;
-  model_->Change(
-      [&](DirectoryView& v) { emptyOthers = v.SetFilterText(kind, ToCp1252(text)); });
+  model_->Change([&](DirectoryView& v) { emptyOthers = v.SetFilterText(kind, ToCp1252(text)); });
   if (emptyOthers) {
     for (const Filter& f : filters_) {
       if (f.kind == kind) continue;
@@ -255,7 +254,8 @@ void DirectoryPanel::NewEntry() {
                    this);
   if (RunModal(editor) != QDialog::Accepted) return;
   ui::BusyCursor busy;
-  const ChangeResult result = SaveEntry(context_.link, context_.copy, std::nullopt, editor.Result());
+  const ChangeResult result =
+      SaveEntry(context_.link, context_.copy, std::nullopt, editor.Result());
   Refill();
   ShowMessageId(result.messageId);
 }
@@ -439,8 +439,7 @@ void DirectoryPanel::paintEvent(QPaintEvent* event) {
   big.setBold(true);
   p.setFont(big);
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(QRect(10, 0, width() - 20, titleHeight_), Qt::AlignLeft | Qt::AlignVCenter,
-             Title());
+  p.drawText(QRect(10, 0, width() - 20, titleHeight_), Qt::AlignLeft | Qt::AlignVCenter, Title());
 }
 
 void DirectoryPanel::Relabel() {

@@ -1,9 +1,8 @@
 // What the two directory panels share: CPpdirDlg (the PBX's system
 // directory, "Elenco telefonico", PpdirDlg.h) and CPpdipDlg (the extension's
-// "Numeri brevi personali", PpdipDlg.h). Modeless windows owned by the phone window, each a list of its copy's
-// entries with a filter field per column, header sorting, dialling by
-// activation and the buttons "Nuovo", "Modifica", "Importa...",
-// "Esporta..." and "Stampa...".
+// "Numeri brevi personali", PpdipDlg.h). Modeless windows owned by the phone window, each a list of
+// its copy's entries with a filter field per column, header sorting, dialling by activation and the
+// buttons "Nuovo", "Modifica", "Importa...", "Esporta..." and "Stampa...".
 //
 // Every change is written to the PBX and the copy is then read again (under
 // the busy cursor); the panel shows the copy as it is after the reload. It

@@ -24,14 +24,12 @@ QVariant DirectoryTableModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant DirectoryTableModel::headerData(int section, Qt::Orientation orientation,
-                                         int role) const {
+QVariant DirectoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return FromCp1252(
-        DirectoryView::ColumnTitle(section, ui::UiLanguage::Instance().Current()));
+    return FromCp1252(DirectoryView::ColumnTitle(section, ui::UiLanguage::Instance().Current()));
   }
   return {};
 }

@@ -126,8 +126,8 @@ void CImport::ApplyOptions(const ImportOptions& o) {
 
 void CImport::Refill() {
   ImportOptions o = Options();
-  const std::vector<std::string> labels = FieldLabels(
-      firstLine_, o.separator, o.header, ui::UiLanguage::Instance().Current());
+  const std::vector<std::string> labels =
+      FieldLabels(firstLine_, o.separator, o.header, ui::UiLanguage::Instance().Current());
   for (QComboBox* list : lists_) {
     const QSignalBlocker quiet(list);
     list->clear();

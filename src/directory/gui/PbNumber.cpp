@@ -85,7 +85,8 @@ CPbNumber::CPbNumber(PbNumberSetup setup, QWidget* parent)
   choices_[3]->setObjectName(QStringLiteral("routingLine"));
   routeList_ = new QComboBox(routing_);
   routeList_->setObjectName(QStringLiteral("routes"));
-  for (const CTkroute& r : setup_.routes) routeList_->addItem(FromCp1252(RouteLabel(r)), r.routeNumber);
+  for (const CTkroute& r : setup_.routes)
+    routeList_->addItem(FromCp1252(RouteLabel(r)), r.routeNumber);
   lineList_ = new QComboBox(routing_);
   lineList_->setObjectName(QStringLiteral("lines"));
   for (const CTkline& l : setup_.lines) lineList_->addItem(FromCp1252(LineLabel(l)), l.lineId);
@@ -222,8 +223,7 @@ void CPbNumber::Relabel() {
   shortNumberLabel_->setText(tr("Numero &breve:"));
   shortNumber_->setAccessibleName(tr("Numero breve"));
   shortNumber_->setAccessibleDescription(
-      tr("Al massimo %n cifre; il prefisso di selezione è a sinistra", nullptr,
-         shortNumber_->maxLength()));
+      tr("Al massimo %1 cifre; il prefisso è a sinistra").arg(shortNumber_->maxLength()));
   prefix_->setAccessibleName(tr("Prefisso"));
   prefix_->setAccessibleDescription(tr("Il prefisso che precede il numero breve"));
   nameLabel_->setText(tr("&Nome:"));

@@ -44,6 +44,11 @@
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
 namespace zy {
 namespace {
 
@@ -267,6 +272,7 @@ TEST_F(DirectoryPanelTest, ListFiltersSortsAndDialsWithoutTypingIntoThePhone) {
   EXPECT_EQ(KeysSent(), (std::vector<uint16_t>{'7', '0', '0', '5'}));
   sim->ClearReceived();
   const QRect cell = p.Table()->visualRect(p.Table()->model()->index(1, 1));
+  QTest::mouseClick(p.Table()->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(p.Table()->viewport(), Qt::LeftButton, {}, cell.center());
   ASSERT_TRUE(test::WaitUntil([&] { return KeysSent().size() >= 4; }));
   EXPECT_EQ(KeysSent(), (std::vector<uint16_t>{'7', '0', '1', '2'}));
@@ -417,8 +423,8 @@ TEST_F(DirectoryPanelTest, WithoutThePrivilegeTheSystemDirectoryCannotBeChanged)
 
   // The private directory is the extension's own: everything is offered.
   DirectoryPanel& own = Open(DirectoryKind::kPrivate);
-  for (QPushButton* b : {own.NewButton(), own.EditButton(), own.ImportButton(),
-                         own.ExportButton(), own.PrintButton()}) {
+  for (QPushButton* b : {own.NewButton(), own.EditButton(), own.ImportButton(), own.ExportButton(),
+                         own.PrintButton()}) {
     EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
   }
 }
@@ -539,7 +545,13 @@ TEST_F(DirectoryPanelTest, ImportDialogChecksItsChoicesInOrderAndStaysOpen) {
     d.AutoNumberBox()->setChecked(true);
     EXPECT_FALSE(d.FieldList(CImport::Field::kShort)->isEnabled());
     EXPECT_EQ(d.FieldList(CImport::Field::kShort)->currentIndex(), -1);
+    EXPECT_EQ(d.FieldList(CImport::Field::kName)->count(), 2);
+    // The header box's change presets the lists again, for automatic numbers.
+    d.HeaderBox()->setChecked(true);
+    d.HeaderBox()->setChecked(false);
     EXPECT_EQ(d.FieldList(CImport::Field::kName)->currentText(), QStringLiteral("Campo 1"));
+    EXPECT_EQ(d.FieldList(CImport::Field::kNumber)->currentText(), QStringLiteral("Campo 2"));
+    EXPECT_EQ(d.FieldList(CImport::Field::kArea)->currentIndex(), -1);
     d.OkButton()->click();
     seen << (d.isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
     // "Aggiorna agenda" turns automatic numbers off and disables them.
@@ -553,8 +565,9 @@ TEST_F(DirectoryPanelTest, ImportDialogChecksItsChoicesInOrderAndStaysOpen) {
   sim->ClearReceived();
   p.ImportButton()->click();
   EXPECT_EQ(seen, (QStringList{QStringLiteral("open")}));
-  EXPECT_EQ(boxes.Texts(), (QStringList{QString::fromUtf8(
-                               "Selezionare un campo da cui prelevare\nl'informazione dell'area")}));
+  EXPECT_EQ(boxes.Texts(),
+            (QStringList{QString::fromUtf8(
+                "Selezionare un campo da cui prelevare\nl'informazione dell'area")}));
   EXPECT_TRUE(Frames(code::kWrite).empty());
   EXPECT_TRUE(Frames(code::kDelete).empty());
 }
@@ -573,9 +586,8 @@ TEST_F(DirectoryPanelTest, PrintsTheRowsShownToPdf) {
   ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
   const QByteArray bytes = pdf.readAll();
   EXPECT_TRUE(bytes.startsWith("%PDF"));
-  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
-                bytes.count("/Type /Page "),
-            1);
+  EXPECT_EQ(
+      bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
 }
 
 // --- Screen reader and language --------------------------------------------
@@ -596,9 +608,8 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
     for (auto& d : dialogs) {
       SCOPED_TRACE(d->objectName().toStdString() + (english ? " (English)" : ""));
       d->show();
-      EXPECT_FALSE(QAccessible::queryAccessibleInterface(d.get())
-                       ->text(QAccessible::Name)
-                       .isEmpty());
+      EXPECT_FALSE(
+          QAccessible::queryAccessibleInterface(d.get())->text(QAccessible::Name).isEmpty());
       for (QWidget* w : d->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(d.get()) || w->focusPolicy() == Qt::NoFocus) continue;
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
@@ -613,8 +624,7 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
       EXPECT_EQ(shown->windowTitle(), QStringLiteral("Directory"));
       EXPECT_EQ(shown->Table()->model()->headerData(0, Qt::Horizontal).toString(),
                 QStringLiteral("Short number"));
-      EXPECT_EQ(shown->FilterField(FilterKind::kName)->accessibleName(),
-                QStringLiteral("By name"));
+      EXPECT_EQ(shown->FilterField(FilterKind::kName)->accessibleName(), QStringLiteral("By name"));
     }
   }
 }
