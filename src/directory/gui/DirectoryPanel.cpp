@@ -84,9 +84,6 @@ bool DirectoryPanel::MayChange() const {
 }
 
 void DirectoryPanel::Build() {
-  const bool system = Kind() == DirectoryKind::kSystem;
-  setMinimumSize(system ? 450 : 350, 220);
-
   // The filter fields, one per column.
   auto* filterRow = new QGridLayout;
   const FilterKind kinds[] = {FilterKind::kShortNumber, FilterKind::kName, FilterKind::kPhoneNumber,
@@ -169,6 +166,15 @@ void DirectoryPanel::Build() {
   layout->addLayout(buttons);
 
   setTabOrder(filters_.back().field, table_);
+}
+
+void DirectoryPanel::FitMinimum() {
+  // Never narrower than the buttons' texts need, in the look and language
+  // in use.
+  ensurePolished();
+  const QSize least = layout()->minimumSize();
+  const QSize given(Kind() == DirectoryKind::kSystem ? 450 : 350, 220);
+  setMinimumSize(std::max(given.width(), least.width()), std::max(given.height(), least.height()));
 }
 
 QLineEdit* DirectoryPanel::FilterField(FilterKind kind) const {
@@ -381,6 +387,7 @@ void DirectoryPanel::Print() {
 // The window
 
 void DirectoryPanel::PlaceWindow() {
+  FitMinimum();
   WindowRect r = ReadWindowRect(context_.store, WindowName()).value_or(kDefaultRect);
   if (r.right - r.left < kLeastSide || r.bottom - r.top < kLeastSide) r = kDefaultRect;
   const QSize least = minimumSize();
@@ -477,6 +484,7 @@ void DirectoryPanel::Relabel() {
     l.button->setAccessibleDescription(l.description);
   }
   model_->headerDataChanged(Qt::Horizontal, 0, view_.ColumnCount() - 1);
+  FitMinimum();
   update();
 }
 

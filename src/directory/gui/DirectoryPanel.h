@@ -121,6 +121,7 @@ class DirectoryPanel : public QDialog {
   void Build();
   void Relabel();
   void PlaceWindow();
+  void FitMinimum();
   void OnFilterEdited(FilterKind kind, const QString& text);
   // Shows the copy again after a change, with its view state.
   void Refill();

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gui/AppStyle.h"
 #include "base/gui/Language.h"
 #include "directory/DirectoryCopy.h"
 #include "directory/gui/DirectoryTableModel.h"
@@ -633,6 +634,7 @@ TEST_F(DirectoryPanelTest, Screenshots) {
   const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
   QDir().mkpath(out);
+  ui::ApplyAppStyle();  // the program's look
   Start();
   auto shoot = [&](QWidget& w, const QString& name) {
     w.move(30, 30);
