@@ -124,16 +124,14 @@ bool DirectoryCopy::LoadPrivate(LinkClient& link, DirectorySnapshotPtr& out) {
   if (!prefix) return false;
   link.DropCachedRange(0xFF00, kParamPrivateEntry);
   if (!link.ReadParameterRange(0xFF00, kParamPrivateEntry)) return false;
+  // The range read brings every extension's speed dials; only this
+  // extension's 100 keys are looked up, not the whole family walked.
   const uint16_t ownId = link.State().ownId;
   std::vector<CDirEntry> entries;
-  uint64_t position = 0;
-  uint16_t owner = 0;
-  uint16_t parameter = 0;
-  std::string value;
-  while (link.NextParameter(position, 0xFF00, kParamPrivateEntry, owner, parameter, &value)) {
-    const uint16_t n = parameter & 0xFF;
-    if (owner != ownId || n > 99) continue;
-    entries.push_back(ParsePrivateRecord(n, value));
+  for (uint16_t n = 0; n <= 99; ++n) {
+    if (auto value = link.Cache().Find(ownId, static_cast<uint16_t>(kParamPrivateEntry + n))) {
+      entries.push_back(ParsePrivateRecord(n, *value));
+    }
   }
   out = std::make_shared<DirectorySnapshot>(kind_, true, kPrivateDigits, ParameterText(*prefix),
                                             std::move(entries));

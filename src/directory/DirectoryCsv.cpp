@@ -98,8 +98,11 @@ ExportResult ExportDirectory(const DirectorySnapshot& copy, const std::string& p
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  // Files are created 0600 by mkstemp; an export is an ordinary document.
-  (void)!::chmod(temp.c_str(), 0644);
+  // mkstemp makes the file 0600: a replaced file keeps its own mode, a new
+  // one is an ordinary document.
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  ok = ::chmod(temp.c_str(), mode) == 0 && ok;
   if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return ExportResult::kOk;
   ::unlink(temp.c_str());
   return ExportResult::kWriteFailed;
@@ -210,7 +213,7 @@ int CheckImportOptions(const ImportOptions& o) {
   if (o.numberField < 0) return kStrNoNumberField;
   if (o.areaField < 0) return kStrNoAreaField;
   std::set<int> used;
-  for (int f : {o.shortField, o.nameField, o.numberField, o.areaField}) {
+  for (int f : {o.autoNumber ? -1 : o.shortField, o.nameField, o.numberField, o.areaField}) {
     if (f >= 0 && !used.insert(f).second) return kStrSameFieldTwice;
   }
   return 0;
@@ -296,8 +299,7 @@ ImportResult ImportFile(LinkClient& link, DirectoryCopy& copy, const std::string
     r.messages.push_back(kStrFileOpenError);
     return r;
   }
-  const DirectorySnapshotPtr before = copy.Snapshot();
-  const uint32_t limit = before->ShortNumberLimit();
+  const uint32_t limit = copy.Snapshot()->ShortNumberLimit();
   std::vector<std::string_view> lines = SplitLines(text);
   size_t first = options.header && !lines.empty() ? 1 : 0;
   std::vector<CDirEntry> accepted;
@@ -315,6 +317,13 @@ ImportResult ImportFile(LinkClient& link, DirectoryCopy& copy, const std::string
     r.messages.push_back(kStrImportNothing);
     return r;
   }
+  // What the PBX holds now (another station may have changed it since the
+  // copy was read) is what gets deleted or replaced.
+  if (!copy.Reload(link)) {
+    r.messages.push_back(kStrCannotLoadLists);
+    return r;
+  }
+  const DirectorySnapshotPtr before = copy.Snapshot();
   r.changed = true;
   if (options.overwrite) (void)copy.DeleteAll(link);  // a lost link shows at the reload
   for (const CDirEntry& e : accepted) {

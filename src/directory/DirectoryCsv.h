@@ -109,7 +109,8 @@ std::string CleanNumber(std::string_view field);
 struct ImportResult {
   // Messages in the order they are shown: 208 or 209, then 218 when lines
   // were read; 61836 when the PBX was left unchanged because nothing was
-  // accepted or the file could not be read to its end.
+  // accepted or the file could not be read to its end; 311 when the
+  // directory could not be read again before the change (nothing changed).
   std::vector<int> messages;
   size_t imported = 0;    // lines accepted and written
   size_t lines = 0;       // lines counted (empty ones too)
@@ -119,8 +120,9 @@ struct ImportResult {
   std::string SummaryText(Language language = Language::Italian) const;
 };
 
-// Reads `path` and applies it to the directory as `options` say, then
-// reloads the copy.
+// Reads `path` whole; then reads the directory again from the PBX, applies
+// the accepted lines as `options` say (deleting what the PBX holds when
+// overwriting) and reloads the copy.
 ImportResult ImportFile(LinkClient& link, DirectoryCopy& copy, const std::string& path,
                         const ImportOptions& options);
 

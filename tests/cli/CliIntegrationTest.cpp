@@ -75,7 +75,8 @@ TEST_F(CliTest, LoginPrintsTheGrantsAndTheModel) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "ownId 0x0010\noperator 1\nprivileged 0\nversions 3-4\n"
-            "extensions 2\nlines 1\nroutes 1\n");
+            "extensions 2\nlines 1\nroutes 1\n"
+            "directory 0 prefix 7 digits 3\nspeed dials 0 prefix 66\n");
   const CliRun refused = RunCli(base + "--extension 999 --password 1 login");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "Interno 999 non esistente\n");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/DebugTrace.h"
 #include "link/DataMemCache.h"
+#include "link/LinkClient.h"
 
 namespace zy {
 namespace {
@@ -54,6 +56,42 @@ TEST(DataMemCache, WalksMatchingParametersInKeyOrder) {
   EXPECT_EQ(Walk(c, 0xFFFF, 0), (V{{0, 0}}));
   EXPECT_EQ(Walk(c, 0xFFFF, 0x1234), V{});
   EXPECT_EQ(Walk(c, 0, 0).size(), 7u) << "mask 0 matches everything";
+}
+
+TEST(DataMemCache, RemovesOneFamilyOnly) {
+  DataMemCache c;
+  Put(c, 0x10, 257, "1");
+  Put(c, 0x10, 0x0300, "a", false);
+  Put(c, 0x11, 0x0363, "b");
+  Put(c, 5, 0x2D20, "c");
+  Put(c, 6, 0x2D20, "d");
+  Put(c, 6, 0x2D21, "e");
+  using V = std::vector<std::pair<uint16_t, uint16_t>>;
+  EXPECT_EQ(c.RemoveRange(0xFF00, 0x0300), 2u);
+  EXPECT_EQ(c.UnrequestedCount(), 0u);
+  EXPECT_EQ(c.RemoveRange(0xFFFF, 0x2D20), 2u);
+  EXPECT_EQ(Walk(c, 0, 0), (V{{0x10, 257}, {6, 0x2D21}}));
+  EXPECT_EQ(c.PayloadBytes(), 2u);
+}
+
+TEST(DataMemCache, TheLinkWalkGivesOwnerParameterAndPayload) {
+  LinkClient link;
+  Put(link.Cache(), 0x12, 0x0307, "x");
+  Put(link.Cache(), 0x12, 0x0363, "y");
+  Put(link.Cache(), 0x13, 0x0307, "z");
+  std::vector<std::tuple<uint16_t, uint16_t, std::string>> seen;
+  uint64_t pos = 0;
+  uint16_t owner = 0, param = 0;
+  std::string payload;
+  while (link.NextParameter(pos, 0xFF00, 0x0300, owner, param, &payload)) {
+    seen.emplace_back(owner, param, payload);
+  }
+  EXPECT_EQ(seen, (std::vector<std::tuple<uint16_t, uint16_t, std::string>>{
+                      {0x12, 0x0307, "x"}, {0x13, 0x0307, "z"}, {0x12, 0x0363, "y"}}));
+  EXPECT_EQ(link.DropCachedRange(0xFF00, 0x0300), 3u);
+  EXPECT_EQ(link.Cache().Size(), 0u);
+  // Without a link nothing is sent, cached or not.
+  EXPECT_FALSE(link.DeleteParameter(0x12, 0x0307, true));
 }
 
 TEST(DataMemCache, AWalkSurvivesChangesBetweenSteps) {

@@ -286,6 +286,44 @@ TEST_F(CallTest, DialledNumbersReachWhatTheyName) {
   }
 }
 
+TEST_F(CallTest, APrefixAndAShortNumberCallTheEntry) {
+  DirectorySection d;
+  d.entries = {{5, "Magazzino", "2010", 2, 0x7FFF}, {10, "Da Mario", "0612345", 3, 0x7FFF}};
+  scenario.SetDirectory(d);  // prefix 7, three digits; speed dials 66
+  scenario.MutableExtensions()[0].speedDials = {{7, "Eco", "600", 0, 0x7FFF}};
+  scenario.MutableExtensions()[1].speedDials = {{8, "Altro", "601", 0, 0x7FFF}};
+  Start();
+  struct Case {
+    const char* keys;
+    CallState state;
+    std::string number;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"7005", CallState::kRingback, "2010", "Magazzino"},
+      {"7010", CallState::kTalking, "0612345", "Da Mario"},  // outside: the trunk's echo
+      {"6607", CallState::kTalking, "600", "Servizio eco"},
+      {"6608", CallState::kInvalid, "6608", ""},  // another extension's speed dial
+      {"7009", CallState::kInvalid, "7009", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Press(std::string("X") + c.keys);
+    const CallInfo info = sim->Call();
+    EXPECT_EQ(info.state, c.state);
+    EXPECT_EQ(info.number, c.number);
+    if (!c.name.empty()) {
+      EXPECT_EQ(info.lines[4], c.name);
+    }
+    Press("$");
+  }
+  // Another station's change is dialled at once.
+  sim->SetDirectoryEntry({9, "Nuovo", "201", 1, 0x7FFF});
+  Press("X7009");
+  EXPECT_EQ(sim->Call().number, "201");
+  EXPECT_EQ(sim->Call().state, CallState::kRingback);
+}
+
 TEST_F(CallTest, CharactersTypedWhileTheCursorShowsDialToo) {
   Start();
   Press("X");
@@ -570,6 +608,22 @@ TEST(PbxsimProgramCalls, ServicesFromTheCommandLineAndCommandsFromStdin) {
   EXPECT_TRUE(ring) << "the ring of an extension's call";
   run.WriteLine("state");
   EXPECT_EQ(run.WaitLine("state "), "state ringing number 201 media 0");
+
+  // Another station's changes of the directory.
+  run.WriteLine("dir set 30 0677 2 Nuovo Ristorante");
+  EXPECT_EQ(run.WaitLine("ok"), "ok");
+  run.WriteLine("dir delete 1");
+  EXPECT_EQ(run.WaitLine("ok"), "ok");
+  run.WriteLine("dir set 31 0677 17 Fuori");
+  EXPECT_EQ(run.WaitLine("refused"), "refused");
+  run.WriteLine("dir show");
+  std::vector<std::string> shown;  // the simulator's log may run between them
+  for (std::string l = run.ReadLine(); !l.empty() && l != "ok"; l = run.ReadLine()) {
+    if (l.rfind("dir ", 0) == 0) shown.push_back(l);
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "dir 2|Tono di prova|601|1|7FFF");
+  EXPECT_EQ(shown.back(), "dir 30|Nuovo Ristorante|0677|2|7FFF");
   EXPECT_EQ(run.Terminate(), 0);
   std::filesystem::remove_all(dir);
 }

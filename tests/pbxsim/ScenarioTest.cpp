@@ -509,6 +509,75 @@ TEST(ScenarioGenerate, ProgramOutputLoads) {
   EXPECT_EQ(s.FindExtension("239")->id, 0x10 + 39);
 }
 
+// ---------------------------------------------------------------- directory
+
+using namespace std::string_literals;
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(ScenarioDirectory, SectionAndSpeedDialsBecomeRecords) {
+  Scenario s = Scenario::FromJson(R"({
+    "extensions": [{"id": 16, "number": "200",
+                    "speedDials": [{"short": 7, "name": "Casa", "number": "0611", "routing": "0x4105"}]}],
+    "directory": {"digits": 4, "prefix": "8", "speedDialPrefix": "55",
+                  "entries": [{"short": 5, "name": "Città", "number": "0612", "area": 16},
+                              {"short": "0x10", "number": "0699"}]}
+  })");
+  const DataMemory mem = s.BuildDataMemory();
+  EXPECT_EQ(mem.at({0, 0x2D10}), B("4\0"s));
+  EXPECT_EQ(mem.at({15, 0x2501}), B("8\0"s));
+  EXPECT_EQ(mem.at({19, 0x2501}), B("55\0"s));
+  EXPECT_EQ(mem.at({5, 0x2D20}), B("7fff\0f\0" "0612\0Citt\xE0\0"s));
+  EXPECT_EQ(mem.at({16, 0x2D20}), B("7fff\0" "0\0" "0699\0\0"s));
+  EXPECT_EQ(mem.at({16, 0x0307}), B("4105\0" "0611\0Casa\0"s));
+  EXPECT_EQ(DecodeDirectoryEntry(5, mem.at({5, 0x2D20})),
+            (DirectoryEntry{5, "Citt\xE0", "0612", 16, 0x7FFF}));
+  EXPECT_EQ(DecodeSpeedDial(7, mem.at({16, 0x0307})), (DirectoryEntry{7, "Casa", "0611", 0, 0x4105}));
+  EXPECT_EQ(DecodeDirectoryEntry(1, B("zz\0" "0\0" "1\0"s)), std::nullopt);
+  Scenario back = Scenario::FromJson(s.ToJson());
+  EXPECT_EQ(back.BuildDataMemory(), mem);
+
+  // Without a section both service codes are still there (logins load
+  // their directories), and no digits record: the phone takes 3.
+  const DataMemory plain = Scenario::FromJson(R"({"extensions": [{"id": 16}]})").BuildDataMemory();
+  EXPECT_EQ(plain.at({15, 0x2501}), B("7\0"s));
+  EXPECT_EQ(plain.at({19, 0x2501}), B("66\0"s));
+  EXPECT_EQ(plain.count({0, 0x2D10}), 0u);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"({"directory": {"entries": [{"short": 1, "number": "1", "area": 0}]}})",
+       "directory.entries[0].area"},
+      {R"({"directory": {"entries": [{"short": 1, "number": "1", "area": 17}]}})",
+       "directory.entries[0].area"},
+      {R"({"directory": {"entries": [{"number": "1"}]}})", "needs \"short\""},
+      {R"({"extensions": [{"id": 1, "speedDials": [{"short": 100, "number": "1"}]}]})",
+       "speedDials[0].short"},
+      {R"({"extensions": [{"id": 1, "speedDials": [{"short": 1, "number": "1", "area": 2}]}]})",
+       "unknown field \"area\""},
+  };
+  for (const auto& [text, message] : bad) {
+    SCOPED_TRACE(text);
+    try {
+      Scenario::FromJson(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScenarioError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ScenarioDirectory, GeneratedDirectoryAndSpeedDials) {
+  Scenario s = Scenario::Generate(3);
+  s.GenerateDirectory(1200, 100);
+  EXPECT_EQ(s.Directory().entries.size(), 1200u);
+  EXPECT_EQ(s.Directory().digits, 4);
+  const DataMemory mem = s.BuildDataMemory();
+  size_t dials = 0;
+  for (const auto& [key, value] : mem) dials += (key.second & 0xFF00) == 0x0300;
+  EXPECT_EQ(dials, 300u);
+  EXPECT_EQ(DecodeDirectoryEntry(17, mem.at({17, 0x2D20}))->area, 2);
+}
+
 TEST(DemoScenario, IsAHotelWithAnOperator) {
   if (ScenarioDir().empty()) GTEST_SKIP() << "no path of the scenarios";
   Scenario s = Scenario::FromFile(ScenarioDir() + "/demo.json");
@@ -538,6 +607,11 @@ TEST(DemoScenario, IsAHotelWithAnOperator) {
   EXPECT_EQ(s.FindMediaService("601")->mode, MediaMode::kTone);
   EXPECT_EQ(s.FindExtension("600"), nullptr);
   EXPECT_EQ(s.FindExtension("601"), nullptr);
+  // A directory whose entry 1 reaches the echo, and speed dials of the
+  // operator.
+  ASSERT_GE(s.Directory().entries.size(), 3u);
+  EXPECT_EQ(s.Directory().entries[0].number, "600");
+  EXPECT_FALSE(op->speedDials.empty());
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ const char* const kUsage =
     "                      off hook, dial NUMBER, carry the call's audio for SECONDS\n"
     "                      (microphone from --capture, silent without; what is heard\n"
     "                      written to --playback), on hook\n"
+    "  dir SUBCOMMAND ...  the system directory; pdir: the private speed dials\n"
+    "    show              DISPLAY|name|number|area|routing (area 1-16, - in pdir)\n"
+    "    add SHORT NAME NUMBER [--area N] [--routing HEX]   (defaults 1, 7fff)\n"
+    "    edit OLD NEW NAME NUMBER [--area N] [--routing HEX]   (defaults: as it was)\n"
+    "    delete SHORT | dial SHORT | export FILE [--header]\n"
+    "    import FILE [--sep C] [--header] [--update] [--auto] [--map S,N,P,A]\n"
+    "                      fields from 1, 0 for none; exit 1 when a message stops it\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -105,6 +112,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.stay = true;
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
+    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
+               (o.command == "dir" || o.command == "pdir")) {
+      o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;
       return std::nullopt;

@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "DirCommand.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
+#include "directory/DirectoryCopy.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkEventQueue.h"
@@ -273,6 +275,8 @@ LoginParams LoginParamsFor(const Options& o, const StartupSettings& settings) {
 int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
   AppSession session;
   session.settings = settings;
+  Directories directories;
+  AttachDirectories(session.model, directories);
   const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
   if (!login.ok) {
     if (login.noReply) {
@@ -295,6 +299,11 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
               st.maxVersion.load());
   std::printf("extensions %zu\nlines %zu\nroutes %zu\n", model.extensions.Size(),
               model.lines.Size(), model.routes.Size());
+  const auto system = directories.system.Snapshot();
+  const auto personal = directories.personal.Snapshot();
+  std::printf("directory %zu prefix %s digits %d\nspeed dials %zu prefix %s\n",
+              system->Entries().size(), Cp1252ToUtf8(system->Prefix()).c_str(), system->Digits(),
+              personal->Entries().size(), Cp1252ToUtf8(personal->Prefix()).c_str());
   std::fflush(stdout);
   if (!o.stay) return kExitOk;
 
@@ -403,6 +412,33 @@ int Call(LinkClient& link, Events& events, const Options& o, const StartupSettin
   return kExitOk;
 }
 
+// dir and pdir: log in, load the model with the directories, run the
+// subcommand on the system directory (dir) or the speed dials (pdir).
+int Dir(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  Directories directories;
+  AttachDirectories(session.model, directories);
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  DirectoryCopy& copy = o.command == "dir" ? static_cast<DirectoryCopy&>(directories.system)
+                                           : static_cast<DirectoryCopy&>(directories.personal);
+  const int status = DirCommand(link, copy, o.args);
+  std::fflush(stdout);
+  // Writes and deletes are not answered: a last request makes sure they
+  // reached the PBX before the link closes.
+  (void)link.ReadParameter(kOwnerDirPrefix, kParamServiceCode);
+  return status;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -416,7 +452,7 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
-      o.command != "login" && o.command != "call") {
+      o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -455,6 +491,7 @@ int Run(int argc, char** argv) {
   if (o.command == "range") return Range(link, events, o);
   if (o.command == "login") return Login(link, events, o, settings);
   if (o.command == "call") return Call(link, events, o, settings);
+  if (o.command == "dir" || o.command == "pdir") return Dir(link, events, o, settings);
   return Watch(link, events, o);
 }
 

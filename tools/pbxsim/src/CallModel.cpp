@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "pbxsim/Frame.h"
@@ -153,8 +154,61 @@ std::vector<uint8_t> CallRecord::Payload() const {
 
 // ---------------------------------------------------------------- the model
 
-CallModel::CallModel(const Scenario& scenario, CallSink& sink)
-    : scenario_(scenario), sink_(sink), wall_([] { return std::chrono::system_clock::now(); }) {}
+CallModel::CallModel(const Scenario& scenario, CallSink& sink, const DataMemory* memory)
+    : scenario_(scenario),
+      sink_(sink),
+      memory_(memory),
+      wall_([] { return std::chrono::system_clock::now(); }) {}
+
+std::string CallModel::MemoryText(uint16_t owner, uint16_t param) const {
+  if (!memory_) return {};
+  auto it = memory_->find({owner, param});
+  if (it == memory_->end()) return {};
+  std::string text(it->second.begin(), it->second.end());
+  return text.substr(0, text.find('\0'));
+}
+
+std::optional<DirectoryEntry> CallModel::ShortNumberEntry(const std::string& digits, bool* partial,
+                                                          bool* whole) const {
+  if (!memory_) return std::nullopt;
+  int systemDigits = 3;
+  if (const std::string d = MemoryText(0, param::kDirectoryDigits); !d.empty()) {
+    const int v = std::atoi(d.c_str());
+    if (v >= 1 && v <= 5) systemDigits = v;
+  }
+  struct Kind {
+    std::string prefix;
+    size_t digits;
+    bool speedDial;
+  };
+  const Kind kinds[] = {
+      {MemoryText(param::kDirectoryPrefixOwner, param::kServiceCode),
+       static_cast<size_t>(systemDigits), false},
+      {MemoryText(param::kSpeedDialPrefixOwner, param::kServiceCode), 2, true},
+  };
+  for (const Kind& k : kinds) {
+    if (k.prefix.empty()) continue;
+    const size_t length = k.prefix.size() + k.digits;
+    const size_t common = std::min(digits.size(), k.prefix.size());
+    if (digits.compare(0, common, k.prefix, 0, common) != 0 || digits.size() > length) continue;
+    const std::string tail = digits.substr(common);
+    if (tail.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (digits.size() < length) {
+      if (partial) *partial = true;
+      continue;
+    }
+    if (whole) *whole = true;
+    const auto n = static_cast<uint16_t>(std::stoul(tail));
+    if (k.speedDial) {
+      auto it = memory_->find({extId_, static_cast<uint16_t>(param::kSpeedDial + n)});
+      if (n < 100 && it != memory_->end()) return DecodeSpeedDial(n, it->second);
+    } else {
+      auto it = memory_->find({n, param::kDirectoryEntry});
+      if (it != memory_->end()) return DecodeDirectoryEntry(n, it->second);
+    }
+  }
+  return std::nullopt;
+}
 
 void CallModel::LoggedIn(const Extension& ext, uint8_t codecByte, Clock::time_point now) {
   LoggedOut();
@@ -287,7 +341,12 @@ bool CallModel::CompletesAlone(const std::string& digits) const {
   for (const auto& e : scenario_.Extensions()) {
     if (e.number && check(*e.number)) return false;
   }
-  return exact;
+  // A prefix and a whole short number: nothing more can follow, whether the
+  // entry exists or not.
+  bool partial = false;
+  bool whole = false;
+  (void)ShortNumberEntry(digits, &partial, &whole);
+  return (exact || whole) && !partial;
 }
 
 void CallModel::PlaceCall() {
@@ -300,6 +359,12 @@ void CallModel::PlaceCall() {
   answered_ = false;
   callId_ = nextCallId_++;
   callStart_ = wall_();
+  // A directory prefix and a short number: the entry's number is called.
+  std::optional<DirectoryEntry> entry = ShortNumberEntry(number_, nullptr, nullptr);
+  if (entry) {
+    sink_.Log("call " + number_ + ": short number for " + entry->number);
+    number_ = entry->number;
+  }
   if (const MediaService* s = scenario_.FindMediaService(number_)) {
     name_ = s->DisplayName();
     recordDue_ = true;
@@ -315,6 +380,17 @@ void CallModel::PlaceCall() {
     recordDue_ = true;
     state_ = CallState::kRingback;
     sink_.Log("call " + number_ + ": ringing");
+  } else if (entry && !e) {
+    // An outside number of the directory: the trunk answers with an echo.
+    name_ = entry->name;
+    recordDue_ = true;
+    answered_ = true;
+    sink_.Log("call " + number_ + ": outside");
+    MediaService echo;
+    echo.number = number_;
+    echo.name = entry->name;
+    StartTalking(echo);
+    return;
   } else {
     invalidText_ = e ? "Numero occupato" : "Numero inesistente";
     recordDue_ = false;

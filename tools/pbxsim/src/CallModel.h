@@ -47,7 +47,9 @@ class CallModel {
 
   // Both must outlive the model; the scenario is read at every step, so
   // services added to it later are found.
-  CallModel(const Scenario& scenario, CallSink& sink);
+  // `memory` (optional) is the PBX's data memory as it stands: dialling a
+  // directory prefix and a short number calls the entry's number.
+  CallModel(const Scenario& scenario, CallSink& sink, const DataMemory* memory = nullptr);
 
   void SetWallClock(WallClock clock) { wall_ = std::move(clock); }
 
@@ -98,6 +100,12 @@ class CallModel {
   void StartDialing();
   void AddDigit(char digit, Clock::time_point now);
   bool CompletesAlone(const std::string& digits) const;
+  // The directory or speed-dial entry that `digits` (prefix and short
+  // number) names, if any; `partial` is set when more digits may name one,
+  // `whole` when the digits are a prefix and a whole short number.
+  std::optional<DirectoryEntry> ShortNumberEntry(const std::string& digits, bool* partial,
+                                                 bool* whole) const;
+  std::string MemoryText(uint16_t owner, uint16_t param) const;
   void PlaceCall();
   void StartTalking(const MediaService& service);
   void StopMediaFrames(bool send);
@@ -110,6 +118,7 @@ class CallModel {
 
   const Scenario& scenario_;
   CallSink& sink_;
+  const DataMemory* memory_;
   WallClock wall_;
 
   bool loggedIn_ = false;

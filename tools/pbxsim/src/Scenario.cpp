@@ -24,7 +24,73 @@ std::vector<uint8_t> Texts(const std::vector<std::string>& texts) {
   return v;
 }
 
+std::string LowerHex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%x", v);
+  return buf;
+}
+
+// The value's NUL-terminated texts; a last one without its NUL counts too.
+std::vector<std::string> SplitTexts(const std::vector<uint8_t>& v) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (uint8_t c : v) {
+    if (c == 0) {
+      out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(static_cast<char>(c));
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+std::optional<uint32_t> ReadHex(const std::string& s, uint32_t max) {
+  if (s.empty() || s.size() > 8) return std::nullopt;
+  uint32_t v = 0;
+  for (char c : s) {
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
+    if (d < 0) return std::nullopt;
+    v = v << 4 | static_cast<uint32_t>(d);
+  }
+  if (v > max) return std::nullopt;
+  return v;
+}
+
 }  // namespace
+
+std::vector<uint8_t> EncodeDirectoryEntry(const DirectoryEntry& e) {
+  return Texts({LowerHex(e.routing), LowerHex(e.area > 0 ? e.area - 1u : 0u), e.number, e.name});
+}
+
+std::vector<uint8_t> EncodeSpeedDial(const DirectoryEntry& e) {
+  return Texts({LowerHex(e.routing), e.number, e.name});
+}
+
+std::optional<DirectoryEntry> DecodeDirectoryEntry(uint16_t shortNumber,
+                                                   const std::vector<uint8_t>& value) {
+  const auto t = SplitTexts(value);
+  if (t.size() < 3) return std::nullopt;
+  const auto routing = ReadHex(t[0], 0xFFFF);
+  const auto area = ReadHex(t[1], 15);
+  if (!routing || !area) return std::nullopt;
+  return DirectoryEntry{shortNumber, t.size() > 3 ? t[3] : std::string(), t[2],
+                        static_cast<uint8_t>(*area + 1), static_cast<uint16_t>(*routing)};
+}
+
+std::optional<DirectoryEntry> DecodeSpeedDial(uint16_t shortNumber,
+                                              const std::vector<uint8_t>& value) {
+  const auto t = SplitTexts(value);
+  if (t.size() < 2) return std::nullopt;
+  const auto routing = ReadHex(t[0], 0xFFFF);
+  if (!routing) return std::nullopt;
+  return DirectoryEntry{shortNumber, t.size() > 2 ? t[2] : std::string(), t[1], 0,
+                        static_cast<uint16_t>(*routing)};
+}
 
 uint16_t LoginReplyCode(LoginReply reply) {
   switch (reply) {
@@ -74,6 +140,24 @@ Scenario Scenario::Generate(int extensions) {
     s.AddTrunkLine(static_cast<uint16_t>(0x4000 | n), FormatHex(0x100u + n));
   for (uint16_t n = 1; n <= 3; ++n) s.AddTrunkRoute(static_cast<uint16_t>(0x6000 | n));
   return s;
+}
+
+void Scenario::GenerateDirectory(int entries, int speedDials) {
+  for (int i = 0; i < entries && i < 0x10000; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "06%06d", i);
+    directory_.entries.push_back({static_cast<uint16_t>(i), "Voce " + std::to_string(i), number,
+                                  static_cast<uint8_t>(1 + i % 16), 0x7FFF});
+  }
+  if (entries > 1000 && !directory_.digits) directory_.digits = entries > 10000 ? 5 : 4;
+  for (auto& e : extensions_) {
+    for (int n = 0; n < speedDials && n < 100; ++n) {
+      char number[16];
+      std::snprintf(number, sizeof number, "39%04d%02d", e.id, n);
+      e.speedDials.push_back(
+          {static_cast<uint16_t>(n), "Rapido " + std::to_string(n), number, 0, 0x7FFF});
+    }
+  }
 }
 
 void Scenario::SetRecord(uint16_t owner, uint16_t param, const std::string& text) {
@@ -149,6 +233,18 @@ DataMemory Scenario::BuildDataMemory() const {
   }
   for (const auto& l : lines_) mem[{l.owner, param::kLinePosition}] = TextValue(l.position);
   for (const auto& r : routes_) mem[{r.owner, param::kRoute}] = TextValue(r.value);
+  // Both service codes are always there, so every login loads its directories.
+  mem[{param::kDirectoryPrefixOwner, param::kServiceCode}] = TextValue(directory_.prefix);
+  mem[{param::kSpeedDialPrefixOwner, param::kServiceCode}] = TextValue(directory_.speedDialPrefix);
+  if (directory_.digits)
+    mem[{0, param::kDirectoryDigits}] = TextValue(std::to_string(*directory_.digits));
+  for (const auto& d : directory_.entries)
+    mem[{d.shortNumber, param::kDirectoryEntry}] = EncodeDirectoryEntry(d);
+  for (const auto& e : extensions_) {
+    for (const auto& d : e.speedDials) {
+      mem[{e.id, static_cast<uint16_t>(param::kSpeedDial + d.shortNumber)}] = EncodeSpeedDial(d);
+    }
+  }
   for (const auto& [key, value] : records_) mem[key] = value;
   return mem;
 }

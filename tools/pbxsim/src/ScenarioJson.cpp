@@ -248,9 +248,34 @@ void ParseGrants(const json& j, const std::string& where, Grants& g) {
   }
 }
 
+// A directory entry or a speed dial: {"short", "name", "number", "area",
+// "routing"}; speed dials have no area and short numbers 0..99.
+DirectoryEntry ParseDirectoryEntry(const json& j, const std::string& where, bool speedDial) {
+  if (speedDial) {
+    CheckKeys(j, where, {"short", "name", "number", "routing"});
+  } else {
+    CheckKeys(j, where, {"short", "name", "number", "area", "routing"});
+  }
+  if (!j.contains("short") || !j.contains("number")) Fail(where, "needs \"short\" and \"number\"");
+  DirectoryEntry d;
+  d.shortNumber =
+      static_cast<uint16_t>(Number(j["short"], where + ".short", speedDial ? 99 : 0xFFFF));
+  d.number = Text(j["number"], where + ".number");
+  if (j.contains("name")) d.name = Text(j["name"], where + ".name");
+  if (speedDial) {
+    d.area = 0;
+  } else if (j.contains("area")) {
+    d.area = static_cast<uint8_t>(Number(j["area"], where + ".area", 16));
+    if (d.area == 0) Fail(where + ".area", "must be 1 to 16");
+  }
+  if (j.contains("routing")) d.routing = Word(j["routing"], where + ".routing");
+  return d;
+}
+
 void ParseExtension(const json& j, const std::string& where, const Grants& defaults, Scenario& s) {
   CheckKeys(j, where,
-            {"id", "number", "name", "password", "flags", "room", "marked", "login", "refuse"});
+            {"id", "number", "name", "password", "flags", "room", "marked", "login", "refuse",
+             "speedDials"});
   if (!j.contains("id")) Fail(where, "missing \"id\"");
   uint16_t id = Word(j["id"], where + ".id");
   Extension& e = s.AddExtension(id, "");
@@ -273,6 +298,14 @@ void ParseExtension(const json& j, const std::string& where, const Grants& defau
                            [&](const auto& r) { return name == r.name; });
     if (it == std::end(kReplyNames)) Fail(where + ".refuse", "unknown reply \"" + name + "\"");
     e.reply = it->reply;
+  }
+  if (j.contains("speedDials")) {
+    const json& arr = j["speedDials"];
+    if (!arr.is_array()) Fail(where + ".speedDials", "expected a list");
+    for (size_t i = 0; i < arr.size(); ++i) {
+      e.speedDials.push_back(
+          ParseDirectoryEntry(arr[i], where + ".speedDials[" + std::to_string(i) + "]", true));
+    }
   }
 }
 
@@ -394,7 +427,8 @@ Scenario Scenario::FromJson(const std::string& text) {
   Scenario s;
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
-             "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn"});
+             "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
+             "directory"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -430,6 +464,23 @@ Scenario Scenario::FromJson(const std::string& text) {
         s.AddTrunkRoute(Word(arr[i], w));
       }
     }
+  }
+  if (j.contains("directory")) {
+    const json& d = j["directory"];
+    CheckKeys(d, "directory", {"digits", "prefix", "speedDialPrefix", "entries"});
+    DirectorySection dir;
+    if (d.contains("digits")) {
+      dir.digits = static_cast<uint8_t>(Number(d["digits"], "directory.digits", 0xFF));
+    }
+    if (d.contains("prefix")) dir.prefix = Text(d["prefix"], "directory.prefix");
+    if (d.contains("speedDialPrefix"))
+      dir.speedDialPrefix = Text(d["speedDialPrefix"], "directory.speedDialPrefix");
+    if (d.contains("entries")) {
+      const json& arr = Array(d["entries"], "directory.entries");
+      for (size_t i = 0; i < arr.size(); ++i)
+        dir.entries.push_back(ParseDirectoryEntry(arr[i], At("directory.entries", i), false));
+    }
+    s.SetDirectory(std::move(dir));
   }
   // Records after the named shortcuts so that an explicit record wins.
   if (j.contains("systemOptions")) {
@@ -540,6 +591,17 @@ std::string Scenario::ToJson() const {
     if (gr.node != defaults.node) g["node"] = gr.node;
     if (gr.replyLength != defaults.replyLength) g["replyLength"] = gr.replyLength;
     if (!g.empty()) x["login"] = g;
+    if (!e.speedDials.empty()) {
+      ojson dials = ojson::array();
+      for (const auto& d : e.speedDials) {
+        ojson y = {{"short", d.shortNumber},
+                   {"name", Cp1252ToUtf8(d.name)},
+                   {"number", Cp1252ToUtf8(d.number)}};
+        if (d.routing != 0x7FFF) y["routing"] = IdJson(d.routing);
+        dials.push_back(y);
+      }
+      x["speedDials"] = dials;
+    }
     if (e.reply != LoginReply::kGrant) {
       for (const auto& r : kReplyNames) {
         if (r.reply == e.reply) x["refuse"] = r.name;
@@ -575,6 +637,23 @@ std::string Scenario::ToJson() const {
     recs.push_back(r);
   }
   j["records"] = recs;
+  {
+    ojson d = ojson::object();
+    if (directory_.digits) d["digits"] = *directory_.digits;
+    d["prefix"] = Cp1252ToUtf8(directory_.prefix);
+    d["speedDialPrefix"] = Cp1252ToUtf8(directory_.speedDialPrefix);
+    ojson entries = ojson::array();
+    for (const auto& e : directory_.entries) {
+      ojson y = {{"short", e.shortNumber},
+                 {"name", Cp1252ToUtf8(e.name)},
+                 {"number", Cp1252ToUtf8(e.number)},
+                 {"area", e.area}};
+      if (e.routing != 0x7FFF) y["routing"] = IdJson(e.routing);
+      entries.push_back(y);
+    }
+    d["entries"] = entries;
+    j["directory"] = d;
+  }
   if (!services_.empty()) {
     ojson arr = ojson::array();
     const MediaService plain;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "CallModel.h"
@@ -119,6 +120,7 @@ struct Simulator::Impl final : CallSink {
 
   bool silent = false;
   std::map<uint16_t, Simulator::ReadFault> readFaults;
+  std::set<uint16_t> droppedWrites;
   std::vector<uint8_t> garbage;
   int spacedCount = 0;
   std::chrono::milliseconds spacing{0};
@@ -128,7 +130,7 @@ struct Simulator::Impl final : CallSink {
   uint32_t clientLocal = 0;
   uint32_t clientPeer = 0;
   uint8_t eventPayloadType = 101;
-  CallModel call{scenario, *this};
+  CallModel call{scenario, *this, &memory};
   // Shared with a test that waits on the running peer while the call ends.
   std::shared_ptr<MediaPeer> media;
   std::shared_ptr<MediaPeer> lastMedia;
@@ -271,6 +273,10 @@ struct Simulator::Impl final : CallSink {
         break;
       }
       case code::kWrite:
+        if (droppedWrites.count(p2)) {
+          Log("write of " + LogLine('=', p2, p1, payload.size()).substr(2) + " dropped");
+          break;
+        }
         memory[{p1, p2}] = std::move(payload);
         break;
       case code::kDelete:
@@ -819,6 +825,48 @@ bool Simulator::SendOversizeFrame(uint16_t declaredLength, uint16_t c, uint8_t f
   if (impl_->clientFd < 0) return false;
   impl_->PushLocked(Impl::FrameItem(0, c, payload));
   return true;
+}
+
+void Simulator::SetDropWrites(uint16_t param, bool drop) {
+  std::lock_guard lk(impl_->mu);
+  if (drop) {
+    impl_->droppedWrites.insert(param);
+  } else {
+    impl_->droppedWrites.erase(param);
+  }
+}
+
+std::vector<DirectoryEntry> Simulator::DirectoryEntries() const {
+  std::lock_guard lk(impl_->mu);
+  std::vector<DirectoryEntry> out;
+  for (const auto& [key, value] : impl_->memory) {
+    if (key.second != param::kDirectoryEntry) continue;
+    if (auto e = DecodeDirectoryEntry(key.first, value)) out.push_back(std::move(*e));
+  }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.shortNumber < b.shortNumber; });
+  return out;
+}
+
+std::vector<DirectoryEntry> Simulator::SpeedDials(uint16_t extensionId) const {
+  std::lock_guard lk(impl_->mu);
+  std::vector<DirectoryEntry> out;
+  for (uint16_t n = 0; n < 100; ++n) {
+    auto it = impl_->memory.find({extensionId, static_cast<uint16_t>(param::kSpeedDial + n)});
+    if (it == impl_->memory.end()) continue;
+    if (auto e = DecodeSpeedDial(n, it->second)) out.push_back(std::move(*e));
+  }
+  return out;
+}
+
+void Simulator::SetDirectoryEntry(const DirectoryEntry& entry) {
+  std::lock_guard lk(impl_->mu);
+  impl_->memory[{entry.shortNumber, param::kDirectoryEntry}] = EncodeDirectoryEntry(entry);
+}
+
+void Simulator::DeleteDirectoryEntry(uint16_t shortNumber) {
+  std::lock_guard lk(impl_->mu);
+  impl_->memory.erase({shortNumber, param::kDirectoryEntry});
 }
 
 void Simulator::SetReadFault(uint16_t param, ReadFault fault) {

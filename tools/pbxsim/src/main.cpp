@@ -26,10 +26,12 @@ constexpr const char* kUsage =
     "              [--media-service NUMBER:echo|tone[:HZ]|wav:FILE]... [--record-dir DIR]\n"
     "              [--media-address ADDR] [--media-port N] [--dial-pause-ms N]\n"
     "              [--ring-in NUMBER[:NAME]] [--ring-in-after-ms N] [--commands]\n"
-    "       pbxsim --generate-extensions N [--out FILE]\n";
+    "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
+    "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
-    "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n";
+    "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
+    "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -48,6 +50,16 @@ pbxsim::Scenario DefaultScenario() {
   }
   s.AddTrunkLine(0x4001, "101");
   s.AddTrunkRoute(0x6001);
+  // The directory: prefix 7, three digits (7005 calls entry 5); speed dials
+  // with the prefix 66.
+  pbxsim::DirectorySection dir;
+  dir.digits = 3;
+  dir.entries = {{1, "Servizio eco", "600", 1, 0x7FFF},
+                 {2, "Tono di prova", "601", 1, 0x7FFF},
+                 {5, "Magazzino", "203", 2, 0x7FFF},
+                 {10, "Ristorante Da Mario", "0612345678", 3, 0x7FFF}};
+  s.SetDirectory(dir);
+  s.MutableExtensions()[1].speedDials = {{7, "Eco", "600", 0, 0x7FFF}};
   pbxsim::MediaService echo;
   echo.number = "600";
   s.AddMediaService(echo);
@@ -127,6 +139,37 @@ std::string RunCommand(pbxsim::Simulator& sim, const std::string& line) {
   } else if (cmd == "line" && !arg.empty()) {
     unsigned long n = 0;
     ok = ParseNumber(arg.c_str(), 11, n) && sim.SendStatusLine(static_cast<uint8_t>(n), 0, rest);
+  } else if (cmd == "dir") {
+    // Another station changes the system directory.
+    if (arg == "show") {
+      std::string out;
+      for (const auto& e : sim.DirectoryEntries()) {
+        out += "dir " + std::to_string(e.shortNumber) + "|" + e.name + "|" + e.number + "|" +
+               std::to_string(e.area) + "|" + pbxsim::FormatHex(e.routing) + "\n";
+      }
+      return out + "ok\n";
+    }
+    std::istringstream words(rest);
+    std::string shortText;
+    words >> shortText;
+    unsigned long n = 0;
+    if (!ParseNumber(shortText.c_str(), 0xFFFF, n)) return "refused\n";
+    if (arg == "delete") {
+      sim.DeleteDirectoryEntry(static_cast<uint16_t>(n));
+    } else if (arg == "set") {
+      std::string number;
+      std::string areaText;
+      std::string name;
+      words >> number >> areaText;
+      std::getline(words >> std::ws, name);
+      unsigned long area = 0;
+      if (number.empty() || !ParseNumber(areaText.c_str(), 16, area) || area == 0)
+        return "refused\n";
+      sim.SetDirectoryEntry(
+          {static_cast<uint16_t>(n), name, number, static_cast<uint8_t>(area), 0x7FFF});
+    } else {
+      return kCommandHelp;
+    }
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +
@@ -137,8 +180,11 @@ std::string RunCommand(pbxsim::Simulator& sim, const std::string& line) {
   return ok ? "ok\n" : "refused\n";
 }
 
-int Generate(unsigned long count, const std::string& out) {
-  std::string json = pbxsim::Scenario::Generate(static_cast<int>(count)).ToJson();
+int Generate(unsigned long count, unsigned long entries, unsigned long speedDials,
+             const std::string& out) {
+  pbxsim::Scenario s = pbxsim::Scenario::Generate(static_cast<int>(count));
+  s.GenerateDirectory(static_cast<int>(entries), static_cast<int>(speedDials));
+  std::string json = s.ToJson();
   if (out.empty()) {
     std::cout << json << std::flush;
     return std::cout ? 0 : 1;
@@ -164,6 +210,9 @@ int main(int argc, char** argv) {
   std::optional<unsigned long> generate;
   bool verbose = false;
   bool commands = false;
+  unsigned long directoryEntries = 0;
+  unsigned long speedDials = 0;
+  std::vector<uint16_t> dropWrites;
   std::vector<pbxsim::MediaService> services;
   std::optional<std::string> recordDir, mediaAddress;
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
@@ -236,6 +285,24 @@ int main(int argc, char** argv) {
         return 2;
       }
       generate = n;
+    } else if (a == "--directory") {
+      if (!ParseNumber(value(), 0x10000, n)) {
+        std::cerr << "pbxsim: bad number of directory entries\n";
+        return 2;
+      }
+      directoryEntries = n;
+    } else if (a == "--speed-dials") {
+      if (!ParseNumber(value(), 100, n)) {
+        std::cerr << "pbxsim: bad number of speed dials (0 to 100)\n";
+        return 2;
+      }
+      speedDials = n;
+    } else if (a == "--drop-writes") {
+      if (!ParseNumber(value(), 0xFFFF, n)) {
+        std::cerr << "pbxsim: bad parameter\n";
+        return 2;
+      }
+      dropWrites.push_back(static_cast<uint16_t>(n));
     } else if (a == "--out") {
       out = value();
     } else if (a == "--help" || a == "-h") {
@@ -247,7 +314,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (generate) return Generate(*generate, out);
+  if (generate) return Generate(*generate, directoryEntries, speedDials, out);
 
   pbxsim::Scenario scenario;
   try {
@@ -255,6 +322,10 @@ int main(int argc, char** argv) {
   } catch (const pbxsim::ScenarioError& e) {
     std::cerr << "pbxsim: " << e.what() << "\n";
     return 1;
+  }
+  if (directoryEntries || speedDials) {
+    scenario.Directory().entries.clear();
+    scenario.GenerateDirectory(static_cast<int>(directoryEntries), static_cast<int>(speedDials));
   }
   if (keepAliveMs) scenario.SetKeepAlivePeriod(std::chrono::milliseconds(*keepAliveMs));
   for (auto& m : services) scenario.AddMediaService(std::move(m));
@@ -292,6 +363,7 @@ int main(int argc, char** argv) {
   pbxsim::Simulator sim(std::move(scenario));
   // A long run must not keep every frame the phone ever sent.
   sim.SetReceivedLimit(1000);
+  for (uint16_t p : dropWrites) sim.SetDropWrites(p, true);
   std::mutex outMu;
   if (verbose) {
     sim.SetLogger([&outMu](const std::string& line) {

@@ -33,6 +33,12 @@ inline constexpr uint16_t kRoute = 0x2301;
 inline constexpr uint16_t kModeName = 0x27A0;  // + mode number
 inline constexpr uint16_t kSystemOptions = 9994;
 inline constexpr uint16_t kSystemOwner = 1280;
+inline constexpr uint16_t kServiceCode = 0x2501;  // owner 15: directory, 19: speed dials
+inline constexpr uint16_t kDirectoryPrefixOwner = 15;
+inline constexpr uint16_t kSpeedDialPrefixOwner = 19;
+inline constexpr uint16_t kDirectoryDigits = 0x2D10;  // owner 0, decimal text
+inline constexpr uint16_t kDirectoryEntry = 0x2D20;   // owner = short number
+inline constexpr uint16_t kSpeedDial = 0x0300;        // + short number, owner = extension
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
@@ -84,6 +90,37 @@ struct Grants {
   std::vector<uint8_t> Payload() const;
 };
 
+// An entry of the system directory or a speed dial of an extension. The
+// PBX keeps each as NUL-terminated texts: routing and area - 1 (directory
+// only) in lower-case hexadecimal, then the number and the name.
+struct DirectoryEntry {
+  uint16_t shortNumber = 0;
+  std::string name;    // Windows-1252
+  std::string number;  // what the short number dials
+  uint8_t area = 1;    // 1..16; speed dials have none
+  uint16_t routing = 0x7FFF;
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
+std::vector<uint8_t> EncodeDirectoryEntry(const DirectoryEntry& e);
+std::vector<uint8_t> EncodeSpeedDial(const DirectoryEntry& e);
+// Nothing when the value is not a record of that kind (fields missing, not
+// hexadecimal, area out of range).
+std::optional<DirectoryEntry> DecodeDirectoryEntry(uint16_t shortNumber,
+                                                   const std::vector<uint8_t>& value);
+std::optional<DirectoryEntry> DecodeSpeedDial(uint16_t shortNumber,
+                                              const std::vector<uint8_t>& value);
+
+// The system directory: its digits (parameter 0x2D10, left out when not
+// set, so the phone takes 3), the two prefixes (0x2501 of owners 15 and 19,
+// always present) and the entries.
+struct DirectorySection {
+  std::optional<uint8_t> digits;
+  std::string prefix = "7";
+  std::string speedDialPrefix = "66";
+  std::vector<DirectoryEntry> entries;
+};
+
 struct Extension {
   uint16_t id = 0;
   // Each text that is absent leaves its parameter out of data memory; an
@@ -95,6 +132,7 @@ struct Extension {
   bool marked = true;                   // 257 present
   LoginReply reply = LoginReply::kGrant;
   Grants grants;
+  std::vector<DirectoryEntry> speedDials;  // 0x0300 + short number (0..99)
 };
 
 struct TrunkLine {
@@ -116,6 +154,10 @@ class Scenario {
   // "Interno NNN", passwords "1234", flags "0", number 200 an operator; four
   // trunk lines and three routes.
   static Scenario Generate(int extensions);
+  // Adds `entries` directory entries (short numbers from 0, names "Voce N",
+  // numbers "06" + 6 digits, areas 1..16 in turn) and `speedDials` speed
+  // dials (at most 100) to every extension.
+  void GenerateDirectory(int entries, int speedDials);
 
   std::string ToJson() const;
 
@@ -167,6 +209,12 @@ class Scenario {
   void SetRingIn(std::optional<RingInPlan> plan) { ringIn_ = std::move(plan); }
   const std::optional<RingInPlan>& RingIn() const { return ringIn_; }
 
+  void SetDirectory(DirectorySection directory) { directory_ = std::move(directory); }
+  const DirectorySection& Directory() const { return directory_; }
+  DirectorySection& Directory() { return directory_; }
+  // The reference stays valid while the scenario lives.
+  std::deque<Extension>& MutableExtensions() { return extensions_; }
+
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
   DataMemory BuildDataMemory() const;
@@ -181,6 +229,7 @@ class Scenario {
   MediaSettings media_;
   std::chrono::milliseconds dialPause_{3000};
   std::optional<RingInPlan> ringIn_;
+  DirectorySection directory_;
 };
 
 }  // namespace pbxsim

@@ -105,6 +105,14 @@ class Simulator {
   std::optional<std::string> RecordText(uint16_t owner, uint16_t param) const;
   DataMemory Records() const;
 
+  // ---- the directories, read from and written to the data memory (another
+  // station's changes, and what the phone's writes left there)
+  // Entries in short-number order; records that do not decode are skipped.
+  std::vector<DirectoryEntry> DirectoryEntries() const;
+  std::vector<DirectoryEntry> SpeedDials(uint16_t extensionId) const;
+  void SetDirectoryEntry(const DirectoryEntry& entry);
+  void DeleteDirectoryEntry(uint16_t shortNumber);
+
   // ---- calls (README.md, "Calls")
   CallInfo Call() const;
   // Until `match` holds for the call (checked whenever the simulator changes
@@ -163,6 +171,9 @@ class Simulator {
   // answered and polls go on). kAnswer undoes it.
   enum class ReadFault { kAnswer, kDropLink, kSilent };
   void SetReadFault(uint16_t param, ReadFault fault);
+  // Writes (0xFE12) of `param` (any owner) are recorded but not stored: the
+  // PBX loses them. False undoes it.
+  void SetDropWrites(uint16_t param, bool drop);
   // Before the end of every answer, `count` extra records (owner 0x7FFE,
   // parameter 0x7777, value the decimal index from 1) are sent, the first
   // `spacing` after the request and the rest `spacing` apart.
