@@ -288,6 +288,10 @@ bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
 
 void CDalmoDlg::LinkRestored() {
   busy_.reset();
+  // The session read the directories again.
+  for (DirectoryPanel* panel : {ppdir_.get(), ppdip_.get()}) {
+    if (panel) panel->Refresh();
+  }
   tray_->LinkRestored();
   setEnabled(true);
   showNormal();
@@ -469,8 +473,7 @@ void CDalmoDlg::SaveWindowRecords() {
     const bool visible = panel && panel->isVisible();
     const SettingsWriteResult active = WriteWindowActive(context_.store, name, visible ? 1 : 0);
     if (!active.ok()) {
-      ui::ShowErrorCp1252(nullptr,
-                          SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
       break;
     }
   }
