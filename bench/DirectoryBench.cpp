@@ -5,7 +5,8 @@
 //   range read, with the cache's size;
 // - 10,000 lookups by number, indexed vs a scan of the copy;
 // - a 10,000-line import: parsing the file alone, and the whole import
-//   (delete, write, reload) vs the reload alone.
+//   (delete, write, reload) vs the reload alone;
+// - the panels' view of 10,000 and 65,536 rows: fill, keystroke, sort.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "directory/DirectoryCopy.h"
 #include "directory/DirectoryCsv.h"
+#include "directory/DirectoryView.h"
 #include "link/LinkClient.h"
 #include "pbxsim/Simulator.h"
 #include "phone/Session.h"
@@ -125,6 +127,43 @@ void BM_LookupsByNumber(benchmark::State& state) {
   state.SetLabel(scan ? "10,000 lookups, scan" : "10,000 lookups, index");
 }
 BENCHMARK(BM_LookupsByNumber)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The panel's view over a large copy: filling, one keystroke in "Per nome",
+// a click on the name header. The table model of the window adds its own
+// cost on top.
+void BM_PanelView(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const int action = static_cast<int>(state.range(1));
+  auto copy = std::make_shared<zy::DirectorySnapshot>(BigCopy(rows));
+  zy::DirectoryView view(zy::DirectoryKind::kSystem);
+  view.SetSnapshot(copy);
+  bool flip = false;
+  for (auto _ : state) {
+    switch (action) {
+      case 0:
+        view.SetSnapshot(copy);
+        break;
+      case 1:
+        (void)view.SetFilterText(zy::FilterKind::kName, flip ? "voce 1" : "voce 12");
+        break;
+      default:
+        view.ClickHeader(1);
+        break;
+    }
+    flip = !flip;
+    benchmark::DoNotOptimize(view.RowCount());
+  }
+  static const char* const kActions[] = {"fill", "keystroke in Per nome", "sort by name"};
+  state.SetLabel(std::to_string(rows) + " rows, " + kActions[action]);
+}
+BENCHMARK(BM_PanelView)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({65536, 0})
+    ->Args({65536, 1})
+    ->Args({65536, 2})
+    ->Unit(benchmark::kMillisecond);
 
 std::string ImportFileOf(int lines) {
   const std::string path = std::filesystem::temp_directory_path() /

@@ -252,10 +252,14 @@ std::optional<CDirEntry> ParseImportLine(std::string_view line, const ImportOpti
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
   const bool system = kind == DirectoryKind::kSystem;
   const std::vector<std::string> fields = SplitFields(line, o.separator);
-  int highest = std::max(o.nameField, o.numberField);
-  if (system) highest = std::max(highest, o.areaField);
-  if (!o.autoNumber) highest = std::max(highest, o.shortField);
-  if (highest < 0 || static_cast<size_t>(highest) >= fields.size()) return std::nullopt;
+  // Every field this directory uses must be mapped and on the line.
+  int highest = -1;
+  for (int f :
+       {o.nameField, o.numberField, system ? o.areaField : 0, o.autoNumber ? 0 : o.shortField}) {
+    if (f < 0) return std::nullopt;
+    highest = std::max(highest, f);
+  }
+  if (static_cast<size_t>(highest) >= fields.size()) return std::nullopt;
 
   CDirEntry e;
   e.name = CleanName(fields[static_cast<size_t>(o.nameField)]);

@@ -149,6 +149,34 @@ TEST(ImportLineTest, CleansAcceptsAndRefuses) {
   }
 }
 
+TEST(ImportLineTest, AnUnmappedFieldRefusesTheLine) {
+  // What the dialog's checks catch must not reach past the fields when the
+  // parser is called without them.
+  struct Case {
+    const char* what;
+    ImportOptions options;
+    DirectoryKind kind;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"no area, system", {',', false, true, false, 0, 1, 2, -1}, DirectoryKind::kSystem, false},
+      {"no area, private", {',', false, true, false, 0, 1, 2, -1}, DirectoryKind::kPrivate, true},
+      {"no name", {',', false, true, false, 0, -1, 2, 3}, DirectoryKind::kSystem, false},
+      {"no number", {',', false, true, false, 0, 1, -1, 3}, DirectoryKind::kPrivate, false},
+      {"no short number", {',', false, true, false, -1, 1, 2, 3}, DirectoryKind::kSystem, false},
+      {"no short number, automatic",
+       {',', false, true, true, -1, 1, 2, 3},
+       DirectoryKind::kSystem,
+       true},
+  };
+  for (const auto& c : cases) {
+    ImportCounter counter;
+    EXPECT_EQ(ParseImportLine("5,Rossi,06,1", c.options, c.kind, 100, counter).has_value(),
+              c.accepted)
+        << c.what;
+  }
+}
+
 TEST(ImportLineTest, FiveDigitShortNumbersStopAtTheLargestOwner) {
   ImportOptions o;
   ImportCounter counter;
