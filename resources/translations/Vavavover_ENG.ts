@@ -572,4 +572,329 @@
         <translation>Quit</translation>
     </message>
 </context>
+<context>
+    <name>DirectoryPanel</name>
+    <message>
+        <source>Elenco telefonico</source>
+        <translation>Directory</translation>
+    </message>
+    <message>
+        <source>Numeri brevi personali</source>
+        <translation>Personal speed dials</translation>
+    </message>
+    <message>
+        <source>File di testo - comma separated values (*.csv)</source>
+        <translation>Text files - comma separated values (*.csv)</translation>
+    </message>
+    <message>
+        <source>Esporta file di testo</source>
+        <translation>Export text file</translation>
+    </message>
+    <message>
+        <source>Importa file di testo</source>
+        <translation>Import text file</translation>
+    </message>
+    <message>
+        <source>Elenco delle voci con i filtri per colonna e i comandi</source>
+        <translation>The entries, with a filter per column and the commands</translation>
+    </message>
+    <message>
+        <source>Per numero breve</source>
+        <translation>By short number</translation>
+    </message>
+    <message>
+        <source>Per nome</source>
+        <translation>By name</translation>
+    </message>
+    <message>
+        <source>Per numero</source>
+        <translation>By number</translation>
+    </message>
+    <message>
+        <source>Per area</source>
+        <translation>By area</translation>
+    </message>
+    <message>
+        <source>Mostra solo le voci che cominciano con il testo scritto</source>
+        <translation>Shows only the entries that begin with the text typed</translation>
+    </message>
+    <message>
+        <source>Invio chiama la voce scelta, Canc la cancella, Ctrl+1 a Ctrl+%1 ordinano per colonna</source>
+        <translation>Enter dials the selected entry, Delete removes it, Ctrl+1 to Ctrl+%1 sort by column</translation>
+    </message>
+    <message>
+        <source>Nuovo</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Aggiunge una voce</source>
+        <translation>Adds an entry</translation>
+    </message>
+    <message>
+        <source>Modifica</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Modifica la voce scelta</source>
+        <translation>Edits the selected entry</translation>
+    </message>
+    <message>
+        <source>Importa...</source>
+        <translation>Import...</translation>
+    </message>
+    <message>
+        <source>Legge le voci da un file di testo</source>
+        <translation>Reads entries from a text file</translation>
+    </message>
+    <message>
+        <source>Esporta...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Scrive le voci in un file di testo</source>
+        <translation>Writes the entries to a text file</translation>
+    </message>
+    <message>
+        <source>Stampa...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Stampa le voci mostrate</source>
+        <translation>Prints the entries shown</translation>
+    </message>
+</context>
+<context>
+    <name>CPbNumber</name>
+    <message>
+        <source>Aggiungi numero all&apos;agenda</source>
+        <translation>Add number to the directory</translation>
+    </message>
+    <message>
+        <source>Modifica numero in agenda</source>
+        <translation>Edit number in the directory</translation>
+    </message>
+    <message>
+        <source>Numero &amp;breve:</source>
+        <translation>&amp;Short number:</translation>
+    </message>
+    <message>
+        <source>Numero breve</source>
+        <translation>Short number</translation>
+    </message>
+    <message>
+        <source>Al massimo %1 cifre; il prefisso è a sinistra</source>
+        <translation>At most %1 digits; the prefix is on the left</translation>
+    </message>
+    <message>
+        <source>Prefisso</source>
+        <translation>Prefix</translation>
+    </message>
+    <message>
+        <source>Il prefisso che precede il numero breve</source>
+        <translation>The prefix that precedes the short number</translation>
+    </message>
+    <message>
+        <source>&amp;Nome:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Il nome mostrato nell&apos;agenda</source>
+        <translation>The name shown in the directory</translation>
+    </message>
+    <message>
+        <source>Numero di &amp;telefono:</source>
+        <translation>&amp;Telephone number:</translation>
+    </message>
+    <message>
+        <source>Numero di telefono</source>
+        <translation>Telephone number</translation>
+    </message>
+    <message>
+        <source>Il numero chiamato dal numero breve</source>
+        <translation>The number the short number calls</translation>
+    </message>
+    <message>
+        <source>&amp;Area:</source>
+        <translation>&amp;Area:</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>L&apos;area della voce, da 1 a 16</source>
+        <translation>The entry&apos;s area, 1 to 16</translation>
+    </message>
+    <message>
+        <source>Non usata nei numeri brevi personali</source>
+        <translation>Not used in personal speed dials</translation>
+    </message>
+    <message>
+        <source>Instradamento</source>
+        <translation>Routing</translation>
+    </message>
+    <message>
+        <source>di default</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>nessuno</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>fascio selezionato</source>
+        <translation>selected route</translation>
+    </message>
+    <message>
+        <source>linea selezionata</source>
+        <translation>selected line</translation>
+    </message>
+    <message>
+        <source>Instradamento della chiamata</source>
+        <translation>How the call is routed</translation>
+    </message>
+    <message>
+        <source>Fasci</source>
+        <translation>Routes</translation>
+    </message>
+    <message>
+        <source>Il fascio usato con &quot;fascio selezionato&quot;</source>
+        <translation>The route used with &quot;selected route&quot;</translation>
+    </message>
+    <message>
+        <source>Linee</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>La linea usata con &quot;linea selezionata&quot;</source>
+        <translation>The line used with &quot;selected line&quot;</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Scrive la voce nel sistema</source>
+        <translation>Writes the entry to the PBX</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chiude senza cambiare l&apos;agenda</source>
+        <translation>Closes without changing the directory</translation>
+    </message>
+</context>
+<context>
+    <name>CImport</name>
+    <message>
+        <source>Importa agenda da file di testo</source>
+        <translation>Import directory from text file</translation>
+    </message>
+    <message>
+        <source>Scegliere il &amp;separatore utilizzato</source>
+        <translation>Choose the &amp;separator used</translation>
+    </message>
+    <message>
+        <source>Virgola</source>
+        <translation>Comma</translation>
+    </message>
+    <message>
+        <source>Punto e virgola</source>
+        <translation>Semicolon</translation>
+    </message>
+    <message>
+        <source>Separatore</source>
+        <translation>Separator</translation>
+    </message>
+    <message>
+        <source>Il carattere che separa i campi nel file</source>
+        <translation>The character that separates the fields in the file</translation>
+    </message>
+    <message>
+        <source>Utilizza la prima riga del file come intestazione</source>
+        <translation>Use the first line of the file as header</translation>
+    </message>
+    <message>
+        <source>La prima riga dà i nomi dei campi e non è importata</source>
+        <translation>The first line names the fields and is not imported</translation>
+    </message>
+    <message>
+        <source>Agenda</source>
+        <translation>Directory</translation>
+    </message>
+    <message>
+        <source>Sovrascrivi agenda</source>
+        <translation>Overwrite directory</translation>
+    </message>
+    <message>
+        <source>Cancella le voci presenti prima di importare</source>
+        <translation>Deletes the existing entries before importing</translation>
+    </message>
+    <message>
+        <source>Aggiorna agenda</source>
+        <translation>Update directory</translation>
+    </message>
+    <message>
+        <source>Aggiunge le voci del file a quelle presenti</source>
+        <translation>Adds the file&apos;s entries to the existing ones</translation>
+    </message>
+    <message>
+        <source>Genera automaticamente un numero breve</source>
+        <translation>Generate a short number automatically</translation>
+    </message>
+    <message>
+        <source>Numera le voci da 0 in poi; solo sovrascrivendo l&apos;agenda</source>
+        <translation>Numbers the entries from 0 on; only when overwriting the directory</translation>
+    </message>
+    <message>
+        <source>Scegliere su quali campi del file di testo mappare le seguenti informazioni</source>
+        <translation>Choose the fields of the text file to map the following information from</translation>
+    </message>
+    <message>
+        <source>Numero breve</source>
+        <translation>Short number</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Numero di telefono</source>
+        <translation>Telephone number</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>Il campo del file da cui prelevare: %1</source>
+        <translation>The file&apos;s field to take it from: %1</translation>
+    </message>
+    <message>
+        <source>Da scegliere anche per i numeri brevi personali, che non lo usano</source>
+        <translation>To be chosen for personal speed dials too, which do not use it</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Importa il file con queste scelte</source>
+        <translation>Imports the file with these choices</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chiude senza importare</source>
+        <translation>Closes without importing</translation>
+    </message>
+</context>
 </TS>

@@ -37,6 +37,9 @@ bool BringToFront(QWidget* window) {
 
 CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
     : store_(std::move(store)), link_(&sink_) {
+  // The directories are step 3 of every model load (the first login and
+  // each reconnection).
+  AttachDirectories(session_.model, directories_);
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {
     ui::SetMessageBoxInterceptor([log](const ui::MessageBoxCall& call) {
@@ -172,7 +175,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 }
 
 int CDalmoApp::RunPhoneWindow() {
-  PhoneWindowContext context{*store_, link_, session_, sink_, audio_.get()};
+  PhoneWindowContext context{*store_, link_, session_, sink_, audio_.get(), &directories_};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

@@ -32,6 +32,7 @@
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
+#include "directory/DirectoryCopy.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -71,6 +72,8 @@ class CDalmoApp {
   // Declared before the link, so it outlives the receive thread.
   ui::UiLinkEventSink sink_;
   LinkClient link_;
+  // Before the session: its model's load step refers to them.
+  Directories directories_;
   AppSession session_;
   // The tariff state, set up by each "Entra..." of the login dialog.
   CChargeData charge_;

@@ -1,5 +1,6 @@
 #include "app/DalmoDlg.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,9 @@
 #include "base/StringIds.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "directory/DirectoryCopy.h"
+#include "directory/gui/PpdipDlg.h"
+#include "directory/gui/PpdirDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -38,6 +42,12 @@ using ui::CPhoneButton;
 using ui::Glyph;
 
 namespace {
+
+// Keys a list takes for itself (activation and deletion of its row).
+bool IsListKey(const QObject* object, int key) {
+  return qobject_cast<const QAbstractItemView*>(object) &&
+         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Delete);
+}
 
 // Whether typing into this widget is the user's text rather than keys for
 // the PBX.
@@ -64,7 +74,8 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
       callTimer_(this),
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
-              [this](ViewCommand command) { OnViewCommand(command); }}) {
+              [this](ViewCommand command) { OnViewCommand(command); },
+              [this](ViewCommand command) { return PanelVisible(command); }}) {
   setObjectName(QStringLiteral("CDalmoDlg"));
   setAttribute(Qt::WA_QuitOnClose, true);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -97,6 +108,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
+  RestorePanels();
 }
 
 CDalmoDlg::~CDalmoDlg() {
@@ -276,6 +288,10 @@ bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
 
 void CDalmoDlg::LinkRestored() {
   busy_.reset();
+  // The session read the directories again.
+  for (DirectoryPanel* panel : {ppdir_.get(), ppdip_.get()}) {
+    if (panel) panel->Refresh();
+  }
   tray_->LinkRestored();
   setEnabled(true);
   showNormal();
@@ -326,6 +342,7 @@ bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
   }
   const auto* key = static_cast<QKeyEvent*>(event);
+  if (IsListKey(watched, key->key())) return QWidget::eventFilter(watched, event);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
     return QWidget::eventFilter(watched, event);
   }
@@ -369,6 +386,12 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
       break;
     case ViewCommand::About:
       OpenAbout();
+      break;
+    case ViewCommand::SystemDirectory:
+      TogglePanel(DirectoryKind::kSystem);
+      break;
+    case ViewCommand::PrivateDirectory:
+      TogglePanel(DirectoryKind::kPrivate);
       break;
     default:
       // The panels and dialogs of the other items open here once they exist.
@@ -443,7 +466,84 @@ void CDalmoDlg::SaveWindowRecords() {
   if (!written.ok()) {
     ui::ShowErrorCp1252(nullptr, SettingsWriteText(written, ui::UiLanguage::Instance().Current()));
   }
-  // The panels write their own records once they exist.
+  // Which panels were open, then each panel's own rectangle.
+  const std::pair<std::string_view, DirectoryPanel*> panels[] = {{kPpdipWindow, ppdip_.get()},
+                                                                 {kPpdirWindow, ppdir_.get()}};
+  for (const auto& [name, panel] : panels) {
+    const bool visible = panel && panel->isVisible();
+    const SettingsWriteResult active = WriteWindowActive(context_.store, name, visible ? 1 : 0);
+    if (!active.ok()) {
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+      break;
+    }
+  }
+  for (const auto& [name, panel] : panels) {
+    if (panel) panel->SaveWindowRecord();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The directory panels
+
+DirectoryPanel* CDalmoDlg::Panel(DirectoryKind kind) const {
+  return kind == DirectoryKind::kSystem ? ppdir_.get() : ppdip_.get();
+}
+
+bool CDalmoDlg::PanelVisible(ViewCommand command) const {
+  const DirectoryPanel* panel = nullptr;
+  if (command == ViewCommand::SystemDirectory) panel = ppdir_.get();
+  if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
+  return panel && panel->isVisible();
+}
+
+DirectoryPanel* CDalmoDlg::ShowPanel(DirectoryKind kind) {
+  if (!context_.directories) return nullptr;
+  std::unique_ptr<DirectoryPanel>& panel = kind == DirectoryKind::kSystem ? ppdir_ : ppdip_;
+  if (!panel) {
+    if (!DirectoryPanel::PrepareLists(context_.link, context_.session.model, this)) {
+      return nullptr;
+    }
+    if (kind == DirectoryKind::kSystem) {
+      panel = std::make_unique<CPpdirDlg>(
+          DirectoryPanelContext{context_.store, context_.link, context_.session.model,
+                                context_.directories->system},
+          this);
+    } else {
+      panel = std::make_unique<CPpdipDlg>(
+          DirectoryPanelContext{context_.store, context_.link, context_.session.model,
+                                context_.directories->personal},
+          this);
+    }
+    DirectoryPanelHooks hooks;
+    hooks.runModal = [this](QDialog& dialog) { return RunModal(dialog); };
+    panel->SetHooks(std::move(hooks));
+  }
+  panel->show();
+  panel->raise();
+  return panel.get();
+}
+
+void CDalmoDlg::TogglePanel(DirectoryKind kind) {
+  DirectoryPanel* panel = Panel(kind);
+  if (panel && panel->isVisible()) {
+    panel->hide();
+    return;
+  }
+  (void)ShowPanel(kind);
+}
+
+void CDalmoDlg::RestorePanels() {
+  if (!context_.directories) return;
+  const auto wasOpen = [this](std::string_view name) {
+    return ReadWindowActive(context_.store, name).value_or(0) == 1;
+  };
+  if (HasFunctionButtons(Layout()) && context_.directories->system.IsLoaded() &&
+      wasOpen(kPpdirWindow)) {
+    (void)ShowPanel(DirectoryKind::kSystem);
+  }
+  if (context_.directories->personal.IsLoaded() && wasOpen(kPpdipWindow)) {
+    (void)ShowPanel(DirectoryKind::kPrivate);
+  }
 }
 
 void CDalmoDlg::changeEvent(QEvent* event) {

@@ -50,6 +50,9 @@ class QMenu;
 
 namespace zy {
 
+class DirectoryPanel;
+enum class DirectoryKind;
+
 namespace ui {
 class AudioStatusLine;
 class CPhoneButton;
@@ -108,6 +111,14 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // Closes without asking (a failed reconnection, tests).
   void CloseNow();
 
+  // The directory panels: shows a hidden one (making it on first use; not
+  // when the route and line lists cannot be loaded, which says message 311
+  // and lets the next try load them again) or hides a visible one.
+  void TogglePanel(DirectoryKind kind);
+  // The panel of a directory; null until it has been made.
+  DirectoryPanel* Panel(DirectoryKind kind) const;
+  bool PanelVisible(ViewCommand command) const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -160,6 +171,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
 
   bool AskClose();
   void SaveWindowRecords();
+  // Shows a directory panel, making it first; null when it cannot be made.
+  DirectoryPanel* ShowPanel(DirectoryKind kind);
+  // The panels that were visible when the phone last closed.
+  void RestorePanels();
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
@@ -178,6 +193,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::optional<ui::BusyCursor> busy_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
+  std::unique_ptr<DirectoryPanel> ppdir_;
+  std::unique_ptr<DirectoryPanel> ppdip_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

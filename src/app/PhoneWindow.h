@@ -20,6 +20,7 @@ class QWidget;
 namespace zy {
 
 class PhoneAudio;
+struct Directories;
 namespace ui {
 class UiLinkEventSink;
 }
@@ -48,6 +49,8 @@ struct PhoneWindowContext {
   ui::UiLinkEventSink& sink;
   // The sound side; null runs the phone without audio.
   PhoneAudio* audio = nullptr;
+  // The system and private directories the panels show; null: no panels.
+  Directories* directories = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

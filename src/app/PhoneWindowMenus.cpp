@@ -104,7 +104,10 @@ std::unique_ptr<QMenu> PhoneWindowMenus::Build(int controlId) {
         QAction* action = into->addAction(tr(v.text.data()));
         action->setData(static_cast<int>(v.command));
         action->setEnabled(v.enabled);
-        if (v.panel) action->setCheckable(true);
+        if (v.panel) {
+          action->setCheckable(true);
+          action->setChecked(hooks_.panelVisible && hooks_.panelVisible(v.command));
+        }
         QObject::connect(action, &QAction::triggered, parent_,
                          [this, command = v.command] { hooks_.viewCommand(command); });
       }

@@ -31,6 +31,8 @@ class PhoneWindowMenus {
     std::function<int(QDialog&)> runModal;
     // A "&Visualizza" item was chosen.
     std::function<void(ViewCommand)> viewCommand;
+    // Whether the panel of an item is visible now (its item is checked).
+    std::function<bool(ViewCommand)> panelVisible;
   };
 
   PhoneWindowMenus(Phone& phone, QWidget* parent, Hooks hooks)

@@ -102,12 +102,13 @@ inline constexpr int kStrCannotLoadLists = 311;
 inline constexpr int kStrNoAreaField = 415;
 inline constexpr int kStrExportTitle = 166;
 inline constexpr int kStrCsvFilter = 168;
-inline constexpr int kStrShortNumber = 61830;    // "Numero breve"
-inline constexpr int kStrName = 61831;           // "Nome"
-inline constexpr int kStrArea = 61832;           // "Area"
-inline constexpr int kStrField = 61833;          // "Campo"
-inline constexpr int kStrRecordTooLong = 61835;  // name and number do not fit a record
-inline constexpr int kStrImportNothing = 61836;  // the directory was left unchanged
+inline constexpr int kStrShortNumber = 61830;         // "Numero breve"
+inline constexpr int kStrName = 61831;                // "Nome"
+inline constexpr int kStrArea = 61832;                // "Area"
+inline constexpr int kStrField = 61833;               // "Campo"
+inline constexpr int kStrRecordTooLong = 61835;       // name and number do not fit a record
+inline constexpr int kStrImportNothing = 61836;       // the directory was left unchanged
+inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short number does not fit
 
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
@@ -199,6 +200,7 @@ inline constexpr std::array kAllStringIds = {
     kStrField,
     kStrRecordTooLong,
     kStrImportNothing,
+    kStrShortNumberInvalid,
 };
 
 }  // namespace zy

@@ -33,7 +33,8 @@ constexpr std::array<ItemRule, 13> kItems = {{
 }  // namespace
 
 bool ViewCommandAvailable(ViewCommand command) {
-  return command == ViewCommand::Preferences || command == ViewCommand::About;
+  return command == ViewCommand::SystemDirectory || command == ViewCommand::PrivateDirectory ||
+         command == ViewCommand::Preferences || command == ViewCommand::About;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,

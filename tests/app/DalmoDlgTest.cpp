@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,8 @@
 #include "app/WarningDlg.h"
 #include "base/StringTable.h"
 #include "base/gui/Language.h"
+#include "directory/DirectoryCopy.h"
+#include "directory/gui/DirectoryPanel.h"
 #include "link/Codes.h"
 #include "media/AudioTestSupport.h"
 #include "pbxsim/Simulator.h"
@@ -89,6 +92,13 @@ class DalmoDlgTest : public ::testing::Test {
     s.SetModeName(2, "Notte");
     s.SetModeName(3, "Pranzo");
     s.SetDialPause(0ms);
+    // The directories: prefix 7 with one entry, private prefix 66 with one.
+    s.SetRecord(15, kParamServiceCode, "7");
+    s.SetRecord(19, kParamServiceCode, "66");
+    s.SetRecordTexts(5, kParamDirEntry, {"7fff", "0", "0612345678", "Rossi"});
+    s.SetRecordTexts(kOwnId, kParamPrivateEntry + 7, {"7fff", "0331234", "Casa"});
+    s.AddTrunkRoute(0x6001);
+    s.AddTrunkLine(0x4081, "0107");
     sim = std::make_unique<pbxsim::Simulator>(std::move(s));
     ASSERT_TRUE(sim->Start(0));
 
@@ -110,6 +120,7 @@ class DalmoDlgTest : public ::testing::Test {
     params.password = "1234";
     params.rtpPort = static_cast<uint16_t>(session.settings.rtpPort);
     ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
+    AttachDirectories(session.model, directories);
     ASSERT_TRUE(LoadModel(link, session.model, true));
 
     // The virtual sound device on its real-time clock: a silent microphone,
@@ -123,7 +134,7 @@ class DalmoDlgTest : public ::testing::Test {
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
     context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get()});
+        PhoneWindowContext{store, link, session, sink, audio.get(), &directories});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -196,6 +207,7 @@ class DalmoDlgTest : public ::testing::Test {
   MemorySettingsStore store;
   ui::UiLinkEventSink sink;  // before the link: it outlives the receive thread
   LinkClient link{&sink};
+  Directories directories;  // before the session, whose model's load step uses it
   AppSession session;
   std::unique_ptr<pbxsim::Simulator> sim;
   VirtualAudioDevice* device = nullptr;
@@ -590,8 +602,10 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
   ASSERT_NE(view, nullptr);
   QStringList texts;
   for (QAction* a : view->actions()) texts << a->text();
-  EXPECT_EQ(texts, (QStringList{QStringLiteral("&Preferenze..."),
-                                QString::fromUtf8("&Informazioni su ...")}));
+  EXPECT_EQ(
+      texts,
+      (QStringList{QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
+                   QStringLiteral("&Preferenze..."), QString::fromUtf8("&Informazioni su ...")}));
   EXPECT_EQ(B(control::kView)->text(), QStringLiteral("Visualizza"));
 }
 
@@ -741,6 +755,97 @@ TEST_F(DalmoDlgTest, ClosedWindowKeepsItsRectangle) {
   EXPECT_EQ(rect->top, 90);
   EXPECT_EQ(rect->right - rect->left, window->width());
   EXPECT_EQ(rect->bottom - rect->top, window->height());
+}
+
+// --- The directory panels ------------------------------------------------
+
+TEST_F(DalmoDlgTest, DirectoryItemsShowAndHideTheirPanelsCheckedWhileVisible) {
+  Open();
+  auto checked = [&](ViewCommand command) {
+    std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+    QAction* item = Item(*view, static_cast<int>(command));
+    EXPECT_NE(item, nullptr);
+    return item && item->isCheckable() && item->isChecked();
+  };
+  EXPECT_FALSE(checked(ViewCommand::SystemDirectory));
+  {
+    std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+    Item(*view, static_cast<int>(ViewCommand::SystemDirectory))->trigger();
+  }
+  DirectoryPanel* panel = window->Panel(DirectoryKind::kSystem);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("Elenco telefonico"));
+  EXPECT_TRUE(checked(ViewCommand::SystemDirectory));
+  EXPECT_FALSE(checked(ViewCommand::PrivateDirectory));
+  {
+    std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+    Item(*view, static_cast<int>(ViewCommand::SystemDirectory))->trigger();
+  }
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(checked(ViewCommand::SystemDirectory));
+}
+
+TEST_F(DalmoDlgTest, PanelIsNotMadeWhenRoutesCannotBeReadAndTheNextClickRetries) {
+  Open();
+  link.SetReplyTimeout(200ms);  // injected short: 10 s in the program
+  sim->SetSilent(true);
+  boxes.calls.clear();
+  window->TogglePanel(DirectoryKind::kPrivate);
+  EXPECT_EQ(window->Panel(DirectoryKind::kPrivate), nullptr);
+  EXPECT_EQ(boxes.Texts(), (QStringList{QString::fromUtf8(
+                               "Errore di comunicazione con il sistema. Non è possibile acquisire "
+                               "i dati richiesti.")}));
+  EXPECT_FALSE(session.model.routes.IsLoaded());
+  sim->SetSilent(false);
+  window->TogglePanel(DirectoryKind::kPrivate);
+  ASSERT_NE(window->Panel(DirectoryKind::kPrivate), nullptr);
+  EXPECT_TRUE(window->Panel(DirectoryKind::kPrivate)->isVisible());
+}
+
+TEST_F(DalmoDlgTest, BasicLayoutOffersThePrivatePanelOnly) {
+  Open({pbxsim::edition::kBasic, false});
+  std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+  EXPECT_EQ(Item(*view, static_cast<int>(ViewCommand::SystemDirectory)), nullptr);
+  QAction* own = Item(*view, static_cast<int>(ViewCommand::PrivateDirectory));
+  ASSERT_NE(own, nullptr);
+  own->trigger();
+  DirectoryPanel* panel = window->Panel(DirectoryKind::kPrivate);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->Table()->model()->index(0, 0).data().toString(), QStringLiteral("6607"));
+
+  // Enter in the list dials the entry; it is not a key typed for the phone.
+  panel->Table()->setFocus();
+  panel->Table()->selectRow(0);
+  sim->ClearReceived();
+  QTest::keyClick(panel->Table(), Qt::Key_Return);
+  ASSERT_TRUE(WaitForKeys(4));
+  EXPECT_EQ(KeysSent(), (std::vector<uint16_t>{'6', '6', '0', '7'}));
+  // Typing in a filter field sends nothing.
+  sim->ClearReceived();
+  QTest::keyClicks(panel->FilterField(FilterKind::kName), QStringLiteral("12"));
+  QTest::qWait(50);
+  EXPECT_TRUE(KeysSent().empty());
+}
+
+TEST_F(DalmoDlgTest, PanelsOpenAtCloseComeBackAtTheirPlace) {
+  EXPECT_TRUE(WriteWindowActive(store, kPpdipWindow, 1).ok());
+  EXPECT_TRUE(WriteWindowRect(store, kPpdipWindow, {200, 150, 700, 550}).ok());
+  EXPECT_TRUE(WriteWindowActive(store, kPpdirWindow, 0).ok());
+  Open();
+  DirectoryPanel* own = window->Panel(DirectoryKind::kPrivate);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->isVisible());
+  EXPECT_EQ(own->geometry(), QRect(200, 150, 500, 400));
+  EXPECT_EQ(window->Panel(DirectoryKind::kSystem), nullptr);
+
+  own->setGeometry(220, 160, 480, 380);
+  window->close();  // the recorder answers Yes
+  ASSERT_FALSE(window->isVisible());
+  EXPECT_EQ(ReadWindowActive(store, kPpdipWindow), std::optional<uint8_t>(1));
+  EXPECT_EQ(ReadWindowActive(store, kPpdirWindow), std::optional<uint8_t>(0));
+  EXPECT_EQ(ReadWindowRect(store, kPpdipWindow), (std::optional<WindowRect>({220, 160, 700, 540})));
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 #include "base/gui/AppStyle.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "directory/gui/Import.h"
+#include "directory/gui/PbNumber.h"
 #include "link/LinkClient.h"
 #include "phone/AppStart.h"
 #include "phone/Session.h"
@@ -71,6 +73,9 @@ class DialogLookTest : public ::testing::Test {
         {"uc-text",
          [] { return std::make_unique<CUcTextDlg>(CUcTextDlg::Kind::Number, "0612345678"); }},
         {"about", [] { return std::make_unique<CAboutDlg>(kStrTitlePro); }},
+        {"directory-entry", [] { return std::make_unique<CPbNumber>(PbNumberSetup{}); }},
+        {"directory-import",
+         [] { return std::make_unique<CImport>("Nome;Numero", DirectoryKind::kPrivate); }},
     };
   }
 

@@ -98,7 +98,11 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.layout = PhoneLayout::Hotel;
   context.isOperator = true;
   context.hotelFunctions = true;
-  EXPECT_EQ(Commands(context, ViewCommandAvailable), (std::vector<C>{C::Preferences, C::About}));
+  EXPECT_EQ(Commands(context, ViewCommandAvailable),
+            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::Preferences, C::About}));
+  context.layout = PhoneLayout::Basic;
+  EXPECT_EQ(Commands(context, ViewCommandAvailable),
+            (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

@@ -75,9 +75,18 @@ QLineEdit, QSpinBox, QComboBox, QPlainTextEdit, QTextEdit {
 QLineEdit:focus, QSpinBox:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus {
   border: 2px solid %5;
 }
+QLineEdit[readOnly="true"] { background: %1; color: %2; }
+QLineEdit:disabled, QSpinBox:disabled, QComboBox:disabled { background: %1; color: %8; }
 QComboBox QAbstractItemView { background: %4; color: %9; selection-background-color: %5; }
 QCheckBox, QRadioButton { color: %2; spacing: 0.5em; }
 QCheckBox:focus, QRadioButton:focus { color: #ffffff; text-decoration: underline; }
+QCheckBox::indicator, QRadioButton::indicator {
+  width: 12px; height: 12px; background: %4; border: 2px solid %6;
+}
+QCheckBox::indicator { border-radius: 3px; }
+QRadioButton::indicator { border-radius: 8px; }
+QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %5; border: 2px solid %9; }
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { background: %8; }
 QMenu { background: %1; color: %2; border: 1px solid %6; padding: 4px; }
 QMenu::item { padding: 0.35em 1.6em 0.35em 1.6em; border-radius: 4px; }
 QMenu::item:selected { background: %5; color: %9; }

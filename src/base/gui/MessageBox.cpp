@@ -42,6 +42,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageBoxCal
   auto box = std::make_unique<QMessageBox>(call.icon, call.title, BreakableText(call.text),
                                            call.buttons, parent);
   box->setTextFormat(Qt::PlainText);
+  if (call.defaultButton != QMessageBox::NoButton) box->setDefaultButton(call.defaultButton);
   box->setAccessibleName(call.title);
   box->setAccessibleDescription(call.text);
   // Qt labels its standard buttons in English unless its own translations

@@ -20,6 +20,8 @@ struct MessageBoxCall {
   QString title;
   QString text;
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  // The button Enter presses; NoButton leaves Qt's choice.
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Returns the button "pressed". An empty function shows real boxes again.
