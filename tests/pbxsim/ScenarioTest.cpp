@@ -527,13 +527,21 @@ TEST(ScenarioDirectory, SectionAndSpeedDialsBecomeRecords) {
   EXPECT_EQ(mem.at({0, 0x2D10}), B("4\0"s));
   EXPECT_EQ(mem.at({15, 0x2501}), B("8\0"s));
   EXPECT_EQ(mem.at({19, 0x2501}), B("55\0"s));
-  EXPECT_EQ(mem.at({5, 0x2D20}), B("7fff\0f\0" "0612\0Citt\xE0\0"s));
-  EXPECT_EQ(mem.at({16, 0x2D20}), B("7fff\0" "0\0" "0699\0\0"s));
-  EXPECT_EQ(mem.at({16, 0x0307}), B("4105\0" "0611\0Casa\0"s));
+  EXPECT_EQ(mem.at({5, 0x2D20}), B("7fff\0f\0"
+                                   "0612\0Citt\xE0\0"s));
+  EXPECT_EQ(mem.at({16, 0x2D20}), B("7fff\0"
+                                    "0\0"
+                                    "0699\0\0"s));
+  EXPECT_EQ(mem.at({16, 0x0307}), B("4105\0"
+                                    "0611\0Casa\0"s));
   EXPECT_EQ(DecodeDirectoryEntry(5, mem.at({5, 0x2D20})),
             (DirectoryEntry{5, "Citt\xE0", "0612", 16, 0x7FFF}));
-  EXPECT_EQ(DecodeSpeedDial(7, mem.at({16, 0x0307})), (DirectoryEntry{7, "Casa", "0611", 0, 0x4105}));
-  EXPECT_EQ(DecodeDirectoryEntry(1, B("zz\0" "0\0" "1\0"s)), std::nullopt);
+  EXPECT_EQ(DecodeSpeedDial(7, mem.at({16, 0x0307})),
+            (DirectoryEntry{7, "Casa", "0611", 0, 0x4105}));
+  EXPECT_EQ(DecodeDirectoryEntry(1, B("zz\0"
+                                      "0\0"
+                                      "1\0"s)),
+            std::nullopt);
   Scenario back = Scenario::FromJson(s.ToJson());
   EXPECT_EQ(back.BuildDataMemory(), mem);
 
