@@ -31,6 +31,7 @@
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
+#include "history/CallHandlerDb.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -63,6 +64,8 @@ class CDalmoApp {
   void CheckAudio(QWidget* parent);
   int RunPhoneWindow();
   void Shutdown();
+  void ReleaseLeftoverClaims();
+  void StopMissedCalls(bool releaseClaims);
   void CancelledLogin();
   void TestLog(const QString& line) const;
 
@@ -71,6 +74,8 @@ class CDalmoApp {
   ui::UiLinkEventSink sink_;
   LinkClient link_;
   AppSession session_;
+  // The call handler's database (the session's missed-call manager).
+  std::unique_ptr<CallHandlerDb> callHandler_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

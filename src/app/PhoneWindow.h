@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/SettingsStore.h"
+#include "history/CallHandlerDb.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
@@ -48,6 +49,9 @@ struct PhoneWindowContext {
   ui::UiLinkEventSink& sink;
   // The sound side; null runs the phone without audio.
   PhoneAudio* audio = nullptr;
+  // The call handler's database, for the heartbeat's timer; null or
+  // inactive: no timer.
+  CallHandlerDb* callHandler = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

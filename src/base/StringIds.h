@@ -79,6 +79,9 @@ inline constexpr int kStrTrayInCall = 61822;
 inline constexpr int kStrTrayLinkLost = 61823;
 inline constexpr int kStrTrayMissedCall = 61824;
 
+// The call handler's database.
+inline constexpr int kStrCallHandlerStartFailed = 130;
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -138,6 +141,7 @@ inline constexpr std::array kAllStringIds = {
     kStrAudioDeviceMissing,
     kStrNoReply,
     kStrConnecting,
+    kStrCallHandlerStartFailed,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,
