@@ -13,8 +13,10 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "DbCommands.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
+#include "base/StringIds.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkEventQueue.h"
@@ -270,9 +272,29 @@ LoginParams LoginParamsFor(const Options& o, const StartupSettings& settings) {
   return params;
 }
 
-int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          const SettingsStore* stored) {
   AppSession session;
   session.settings = settings;
+  // The call handler's database as the first login starts it: a failed
+  // start ends the login; a failed login stops it; claims left over are
+  // given back before the session runs and again at its end.
+  DbSettings dbSettings(o, stored);
+  CallHandlerDb callHandler(dbSettings, &link.State(), CliDbTimeouts(o));
+  session.missedCalls = &callHandler;
+  if (callHandler.Restart() < 0) {
+    PrintLine(stdout, LoadString(kStrCallHandlerStartFailed));
+    return kExitNotFound;
+  }
+  struct EndOfSession {
+    CallHandlerDb& db;
+    bool loggedIn = false;
+    ~EndOfSession() {
+      if (!db.Active()) return;
+      if (loggedIn) db.ReleaseClaims();
+      db.Stop();
+    }
+  } endOfSession{callHandler};
   const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
   if (!login.ok) {
     if (login.noReply) {
@@ -295,6 +317,9 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
               st.maxVersion.load());
   std::printf("extensions %zu\nlines %zu\nroutes %zu\n", model.extensions.Size(),
               model.lines.Size(), model.routes.Size());
+  endOfSession.loggedIn = true;
+  if (callHandler.Active()) callHandler.ReleaseClaims();
+  std::printf("callhandler %d\n", callHandler.Active() ? 1 : 0);
   std::fflush(stdout);
   if (!o.stay) return kExitOk;
 
@@ -324,7 +349,26 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   const auto tick = std::chrono::milliseconds(o.tickMs);
   const auto poll = std::chrono::milliseconds(20);
   auto nextTick = std::chrono::steady_clock::now();
+  // The heartbeat as the phone window's timer 3 polls it (--poll-ms for
+  // its first period): the read on the database thread, the step here.
+  auto heartbeatPeriod = std::chrono::milliseconds(o.pollMs.value_or(kHeartbeatFirstMs));
+  auto nextPoll = std::chrono::steady_clock::now() + heartbeatPeriod;
+  bool pollPending = false;
   for (;;) {
+    if (callHandler.Active() && !pollPending && std::chrono::steady_clock::now() >= nextPoll) {
+      pollPending = true;
+      callHandler.ReadSysTickLater([&](std::optional<uint32_t> value) {
+        events.Queue().Post(OwnerCallEvent{[&, value] {
+          pollPending = false;
+          const PeriodRequest request = callHandler.PollStep(value);
+          std::printf("HEARTBEAT %d %s\n", callHandler.Heartbeat().state,
+                      std::string(PeriodText(request)).c_str());
+          std::fflush(stdout);
+          if (const int ms = PeriodMs(request)) heartbeatPeriod = std::chrono::milliseconds(ms);
+          nextPoll = std::chrono::steady_clock::now() + heartbeatPeriod;
+        }});
+      });
+    }
     std::vector<std::string> lines;
     const bool done = input->done;  // read before taking the lines
     {
@@ -415,6 +459,14 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
+  if (o.command == "db") {
+#if ZYPHONE_HAVE_QT
+    QtSettingsStore stored;
+    return RunDbCommand(o, &stored);
+#else
+    return RunDbCommand(o, nullptr);
+#endif
+  }
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
@@ -422,9 +474,11 @@ int Run(int argc, char** argv) {
   }
 
   StartupSettings settings;
+  const SettingsStore* stored = nullptr;
 #if ZYPHONE_HAVE_QT
   QtSettingsStore store;
   settings = LoadStartupSettings(store);
+  stored = &store;
 #endif
   std::string host;
   if (o.host) {
@@ -453,7 +507,7 @@ int Run(int argc, char** argv) {
 
   if (o.command == "param") return Param(link, events, o);
   if (o.command == "range") return Range(link, events, o);
-  if (o.command == "login") return Login(link, events, o, settings);
+  if (o.command == "login") return Login(link, events, o, settings, stored);
   if (o.command == "call") return Call(link, events, o, settings);
   return Watch(link, events, o);
 }
