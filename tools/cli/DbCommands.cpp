@@ -22,8 +22,9 @@ DbSettings::DbSettings(const Options& options, const SettingsStore* stored)
 
 std::optional<std::string> DbSettings::ReadText(SettingsRoot root, std::string_view key,
                                                 std::string_view valueName) const {
-  for (const auto& [name, value] : options_.dbSettings) {
-    if (name == key) return value;
+  // The last option given wins.
+  for (auto it = options_.dbSettings.rbegin(); it != options_.dbSettings.rend(); ++it) {
+    if (it->first == key) return it->second;
   }
   // Any --db-* option switches the cooperation on.
   if (key == kSettingCallHandler && !options_.dbSettings.empty()) return std::string("1");
@@ -93,14 +94,14 @@ int RunDbCommand(const Options& o, const SettingsStore* stored) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(*seconds);
   auto next = std::chrono::steady_clock::now();
   while (true) {
-    std::this_thread::sleep_until(next);
-    if (std::chrono::steady_clock::now() > end) break;
     const auto value = db.ReadSysTick();
     const PeriodRequest request = db.PollStep(value);
     std::printf("HEARTBEAT %d %s\n", db.Heartbeat().state,
                 std::string(PeriodText(request)).c_str());
     std::fflush(stdout);
     next += period;
+    if (next > end) break;
+    std::this_thread::sleep_until(next);
   }
   return kExitOk;
 }
