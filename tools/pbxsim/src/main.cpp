@@ -338,14 +338,15 @@ int main(int argc, char** argv) {
   if (callHandler) {
     handler = std::make_unique<pbxsim::CallHandler>(*callHandler);
     std::string error;
-    if (!handler->Start(error)) {
-      std::cerr << "pbxsim: call handler: " << error << "\n";
-      sim.Stop();
-      return 1;
-    }
+    // The PBX runs on without it: the phone then finds no database.
     std::lock_guard lk(outMu);
-    std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
-              << callHandler->schema << std::endl;
+    if (handler->Start(error)) {
+      std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
+                << callHandler->schema << std::endl;
+    } else {
+      std::cout << "pbxsim call handler failed: " << error << std::endl;
+      handler.reset();
+    }
   }
   // Commands from standard input, until it ends or the simulator stops.
   int stopPipe[2] = {-1, -1};
