@@ -115,6 +115,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // One tick of timer 3: the read goes to the database thread, the step
   // and the new period come back to the window thread.
   void PollHeartbeat();
+  // A poll has been asked and its step has not come back yet (a tick
+  // meanwhile is skipped).
+  bool HeartbeatPolling() const { return heartbeatPending_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

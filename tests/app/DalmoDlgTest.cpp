@@ -598,17 +598,17 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
 }
 
 // With the call handler's database: timer 3 polls its heartbeat at 10 s and
-// is re-armed as each poll asks; the view menu offers the missed calls; a
-// claim is given back when a call ends.
+// is re-armed as each poll asks; a claim is given back when a call ends.
 TEST_F(DalmoDlgTest, CallHandlerHeartbeatAndClaimsFollowThePhone) {
   test::DbServer server;
   ZY_REQUIRE_DB_SERVER(server);
   const std::string schema = test::SchemaNameForTest();
   ASSERT_TRUE(test::FreshSchema(server, schema));
   test::DbProbe probe(server, schema);
-  ASSERT_TRUE(probe.Exec("INSERT INTO `systick` VALUES (1, 5);"
-                         "INSERT INTO `missed` (`Id`,`CallTime`,`ExtId`,`Flags`) VALUES (3,NOW()," +
-                         std::to_string(QualifyObjectId(kOwnId, 0)) + ",2)"));
+  ASSERT_TRUE(
+      probe.Exec("INSERT INTO `systick` VALUES (1, 5);"
+                 "INSERT INTO `missed` (`Id`,`CallTime`,`ExtId`,`Flags`) VALUES (3,NOW()," +
+                 std::to_string(QualifyObjectId(kOwnId, 0)) + ",2)"));
   test::WriteCallHandlerSettings(store, server, schema);
   callHandler = std::make_unique<CallHandlerDb>(store, &link.State(), DbTimeouts{1s, 1s, 1s});
   ASSERT_EQ(callHandler->InitCallHandlerDb(), 1);
@@ -635,14 +635,12 @@ TEST_F(DalmoDlgTest, CallHandlerHeartbeatAndClaimsFollowThePhone) {
       ASSERT_TRUE(probe.Exec(step.update));
     }
     window->PollHeartbeat();
-    ASSERT_TRUE(test::WaitUntil([&] { return callHandler->Heartbeat().state == step.state; }, 5s));
+    ASSERT_TRUE(window->HeartbeatPolling());
+    ASSERT_TRUE(test::WaitUntil([&] { return !window->HeartbeatPolling(); }, 5s));
+    EXPECT_EQ(callHandler->Heartbeat().state, step.state);
     EXPECT_TRUE(timer.isActive());
     EXPECT_EQ(timer.interval(), step.interval);
   }
-
-  std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
-  ASSERT_NE(view, nullptr);
-  EXPECT_NE(Item(*view, static_cast<int>(ViewCommand::MissedCalls)), nullptr);
 
   // A call to the echo service ends: the phone is idle, the claim goes back.
   EXPECT_EQ(probe.Value("SELECT `Flags` FROM `missed` WHERE `Id`=3"), "2");
@@ -654,7 +652,9 @@ TEST_F(DalmoDlgTest, CallHandlerHeartbeatAndClaimsFollowThePhone) {
   ASSERT_TRUE(test::WaitUntil([&] { return window->PhoneStatus() == 0; }));
   ASSERT_TRUE(test::WaitUntil(
       [&] { return probe.Value("SELECT `Flags` FROM `missed` WHERE `Id`=3") == "0"; }, 5s));
-  EXPECT_EQ(probe.Value("SELECT `TimeStamp` FROM `missed_flag`"), "1");
+  // The change counter follows on the same database job.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return probe.Value("SELECT `TimeStamp` FROM `missed_flag`") == "1"; }, 5s));
 
   // The timer stops with the window.
   window->CloseNow();

@@ -318,8 +318,10 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   std::printf("extensions %zu\nlines %zu\nroutes %zu\n", model.extensions.Size(),
               model.lines.Size(), model.routes.Size());
   endOfSession.loggedIn = true;
-  if (callHandler.Active()) callHandler.ReleaseClaims();
-  std::printf("callhandler %d\n", callHandler.Active() ? 1 : 0);
+  if (callHandler.Active()) {
+    callHandler.ReleaseClaims();
+    std::printf("callhandler 1\n");
+  }
   std::fflush(stdout);
   if (!o.stay) return kExitOk;
 
