@@ -40,6 +40,8 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   // The directories are step 3 of every model load (the first login and
   // each reconnection).
   AttachDirectories(session_.model, directories_);
+  callHandler_ = std::make_unique<CallHandlerDb>(*store_, &link_.State());
+  session_.missedCalls = callHandler_.get();
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {
     ui::SetMessageBoxInterceptor([log](const ui::MessageBoxCall& call) {
@@ -145,12 +147,26 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
     const SettingsWriteResult w = WriteSetting(*store_, kSettingLanguage, "1040");
     if (!w.ok()) ui::ShowErrorCp1252(nullptr, SettingsWriteText(w, lang.Current()));
   }
-  // The accelerator tables and the release of claimed missed calls are
-  // prepared here once they exist.
+  // The accelerator tables are prepared here once they exist.
   PrepareAudio();
+  ReleaseLeftoverClaims();
   result = RunPhoneWindow();
   Shutdown();
   return result;
+}
+
+// Claims on missed calls left over from an earlier run are given back
+// before the phone window opens.
+void CDalmoApp::ReleaseLeftoverClaims() {
+  if (session_.MissedCallsActive()) session_.missedCalls->ReleaseClaims();
+}
+
+// At the end: the claims once more, then the database library ends (after
+// the database thread's queued work).
+void CDalmoApp::StopMissedCalls(bool releaseClaims) {
+  if (!session_.MissedCallsActive()) return;
+  if (releaseClaims) session_.missedCalls->ReleaseClaims();
+  session_.missedCalls->Stop();
 }
 
 void CDalmoApp::PrepareAudio() {
@@ -175,7 +191,9 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 }
 
 int CDalmoApp::RunPhoneWindow() {
-  PhoneWindowContext context{*store_, link_, session_, sink_, audio_.get(), &directories_};
+  PhoneWindowContext context{*store_,      link_,         session_,
+                             sink_,       audio_.get(), &directories_,
+                             callHandler_.get()};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -211,16 +229,18 @@ void CDalmoApp::DeliverNumbers() {
 void CDalmoApp::Shutdown() {
   // In this order: sounds, audio and RTP stop; the link closes; the
   // data-memory cache empties; the call list is saved, the WiFi plans and
-  // the accelerator tables go, the named-pipe server and the missed-call
-  // manager stop (once they exist).
+  // the accelerator tables go, the named-pipe server stops (once they
+  // exist); the missed-call manager gives back its claims and stops.
   phoneWindow_.reset();
   audio_.reset();
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
   instance_.reset();
+  StopMissedCalls(true);
 }
 
 void CDalmoApp::CancelledLogin() {
+  StopMissedCalls(false);
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
   instance_.reset();

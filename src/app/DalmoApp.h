@@ -33,6 +33,7 @@
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
 #include "directory/DirectoryCopy.h"
+#include "history/CallHandlerDb.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -65,6 +66,8 @@ class CDalmoApp {
   void CheckAudio(QWidget* parent);
   int RunPhoneWindow();
   void Shutdown();
+  void ReleaseLeftoverClaims();
+  void StopMissedCalls(bool releaseClaims);
   void CancelledLogin();
   void TestLog(const QString& line) const;
 
@@ -77,6 +80,8 @@ class CDalmoApp {
   AppSession session_;
   // The tariff state, set up by each "Entra..." of the login dialog.
   CChargeData charge_;
+  // The call handler's database (the session's missed-call manager).
+  std::unique_ptr<CallHandlerDb> callHandler_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

@@ -107,14 +107,40 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   keepAlive_.setInterval(kKeepAliveMs);
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
+  QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] { PollHeartbeat(); });
+  if (context_.callHandler && context_.callHandler->Active()) {
+    heartbeat_.start(kHeartbeatFirstMs);
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
 }
 
 CDalmoDlg::~CDalmoDlg() {
   keepAlive_.stop();
+  heartbeat_.stop();
+  // A poll still reading would post its step to a window that is gone.
+  if (context_.callHandler) context_.callHandler->Drain();
   qApp->removeEventFilter(this);
   context_.sink.SetHandler(nullptr);
+}
+
+void CDalmoDlg::PollHeartbeat() {
+  CallHandlerDb* db = context_.callHandler;
+  if (!db || !db->Active() || heartbeatPending_) return;
+  heartbeatPending_ = true;
+  db->ReadSysTickLater([this, db](std::optional<uint32_t> value) {
+    // On the database thread: the step runs on the window thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, db, value] {
+          heartbeatPending_ = false;
+          if (const int ms = PeriodMs(db->PollStep(value)); ms != 0 && heartbeat_.isActive()) {
+            heartbeat_.stop();
+            heartbeat_.start(ms);
+          }
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void CDalmoDlg::BuildFace() {

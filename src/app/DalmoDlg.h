@@ -10,7 +10,8 @@
 // but "Uc").
 //
 // The window is also the program's main window: it runs the phone's 5 s
-// keep-alive timer, steps aside on a lost link (minimised and disabled while
+// keep-alive timer and, with the call handler's database active, the
+// heartbeat poll (timer 3), steps aside on a lost link (minimised and disabled while
 // the user is asked and the phone rebuilds the session on its worker; the
 // window thread stays free meanwhile), dials the numbers handed to
 // the program, and keeps its place in the "Phone window" record. While it
@@ -118,6 +119,15 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The panel of a directory; null until it has been made.
   DirectoryPanel* Panel(DirectoryKind kind) const;
   bool PanelVisible(ViewCommand command) const;
+  // Timer 3: the call handler's heartbeat, running while its database is
+  // active (10 s at first, then as each poll asks).
+  QTimer& HeartbeatTimer() { return heartbeat_; }
+  // One tick of timer 3: the read goes to the database thread, the step
+  // and the new period come back to the window thread.
+  void PollHeartbeat();
+  // A poll has been asked and its step has not come back yet (a tick
+  // meanwhile is skipped).
+  bool HeartbeatPolling() const { return heartbeatPending_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -186,6 +196,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   ui::AudioStatusLine* audioStatus_ = nullptr;  // child: the sound device's status
   PhoneWindowMenus menus_;
   QTimer keepAlive_;
+  QTimer heartbeat_;
+  bool heartbeatPending_ = false;
   std::atomic<bool> modalOpen_{false};
   bool closeConfirmed_ = false;
   QString modeText_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/SettingsStore.h"
+#include "history/CallHandlerDb.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
@@ -51,6 +52,9 @@ struct PhoneWindowContext {
   PhoneAudio* audio = nullptr;
   // The system and private directories the panels show; null: no panels.
   Directories* directories = nullptr;
+  // The call handler's database, for the heartbeat's timer; null or
+  // inactive: no timer.
+  CallHandlerDb* callHandler = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

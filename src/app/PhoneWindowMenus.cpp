@@ -93,7 +93,7 @@ std::unique_ptr<QMenu> PhoneWindowMenus::Build(int controlId) {
       view.isOperator = link.State().isOperator.load();
       view.privileged = link.State().privileged.load();
       view.hotelFunctions = phone_.Session().flags.hotelFunctions;
-      view.missedCallManager = false;
+      view.missedCallManager = phone_.Session().MissedCallsActive();
       QMenu* charges = nullptr;
       for (const ViewMenuItem& v : ViewMenuItems(view)) {
         QMenu* into = menu.get();

@@ -35,6 +35,11 @@ CWelcomeDlg::CWelcomeDlg(SettingsStore& store, LinkClient& link, AppSession& ses
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
       }) {
   setObjectName(QStringLiteral("CWelcomeDlg"));
+  firstLogin_.SetPlainMessage([this](const std::string& text) {
+    ui::NormalCursor normal;
+    (void)ui::ShowMessageBox(
+        this, {QMessageBox::NoIcon, QStringLiteral("Zyphone"), FromCp1252(text), QMessageBox::Ok});
+  });
   retry_ = [this](int stringId, int64_t code) {
     ui::NormalCursor normal;
     return CWarningDlg::Ask(this, stringId, code);

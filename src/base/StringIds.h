@@ -110,6 +110,9 @@ inline constexpr int kStrRecordTooLong = 61835;       // name and number do not 
 inline constexpr int kStrImportNothing = 61836;       // the directory was left unchanged
 inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short number does not fit
 
+// The call handler's database.
+inline constexpr int kStrCallHandlerStartFailed = 130;
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -173,6 +176,7 @@ inline constexpr std::array kAllStringIds = {
     kStrAudioDeviceMissing,
     kStrNoReply,
     kStrConnecting,
+    kStrCallHandlerStartFailed,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,

@@ -23,6 +23,7 @@ bool CFirstLogin::Run(const std::string& extension, const std::string& password,
                       Language language) {
   if (!Prepare(extension, password, show, language)) return false;
   const Outcome outcome = ConnectAndLoad(extension, password, askRetry, language);
+  if (!outcome.ok) StopMissedCalls();
   if (outcome.message) show(*outcome.message);
   return outcome.ok;
 }
@@ -39,7 +40,8 @@ bool CFirstLogin::Start(const std::string& extension, const std::string& passwor
         *outcome = ConnectAndLoad(extension, password, ask, language);
       },
       std::move(askRetry),
-      [outcome, show = std::move(show), done = std::move(done)] {
+      [this, outcome, show = std::move(show), done = std::move(done)] {
+        if (!outcome->ok) StopMissedCalls();
         if (outcome->message) show(*outcome->message);
         if (done) done(outcome->ok);
       });
@@ -56,8 +58,9 @@ void CFirstLogin::Cancel() {
 bool CFirstLogin::Prepare(const std::string& extension, const std::string& password,
                           const ShowMessageFn& show, Language language) {
   if (chargingStep_ && !chargingStep_(language)) return false;
-  // The named-pipe server and the missed-call manager are started here,
-  // before the connection, once they exist.
+  // The named-pipe server is started here, before the connection, once it
+  // exists.
+  if (!StartMissedCalls(show, language)) return false;
 
   // The typed texts become the stored ones, whatever the PBX says.
   for (const auto& [name, value] :
@@ -82,6 +85,20 @@ bool CFirstLogin::Prepare(const std::string& extension, const std::string& passw
     session_.addressResolved = true;
   }
   return true;
+}
+
+bool CFirstLogin::StartMissedCalls(const ShowMessageFn& show, Language language) {
+  if (!session_.missedCalls) return true;
+  // A new login in the same run starts the manager afresh.
+  if (session_.missedCalls->Restart() < 0) {
+    (plain_ ? plain_ : show)(LoadString(kStrCallHandlerStartFailed, language));
+    return false;
+  }
+  return true;
+}
+
+void CFirstLogin::StopMissedCalls() {
+  if (session_.missedCalls) session_.missedCalls->Stop();
 }
 
 CFirstLogin::Outcome CFirstLogin::ConnectAndLoad(const std::string& extension,

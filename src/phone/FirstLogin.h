@@ -1,6 +1,7 @@
-// The first login from the login dialog: store the typed extension and
-// password, resolve the PBX address, connect (asking the user whether to
-// retry), log in and load the object model.
+// The first login from the login dialog: start the missed-call manager
+// (the call handler's database), store the typed extension and password,
+// resolve the PBX address, connect (asking the user whether to retry), log
+// in and load the object model. A failed login stops the manager again.
 //
 // Threading: the owner thread (the window thread) calls every method; the
 // user is asked and told through the callbacks, on the owner thread. Run does
@@ -16,6 +17,7 @@
 #include "base/SettingsStore.h"
 #include "base/StringTable.h"
 #include "link/LinkClient.h"
+#include "phone/MissedCallManager.h"
 #include "phone/Session.h"
 #include "phone/SessionWorker.h"
 
@@ -30,6 +32,11 @@ struct AppSession {
   bool linkNeedsReset = false;
   // The PBX address has been resolved and handed to the link.
   bool addressResolved = false;
+  // The call handler's database; none: the cooperation is off.
+  MissedCallManager* missedCalls = nullptr;
+  // Whether the missed-call manager is active (the database answered at the
+  // last "Entra...").
+  bool MissedCallsActive() const { return missedCalls && missedCalls->Active(); }
 };
 
 // A message for the user, as Windows-1252 text in the language in use; shown
@@ -56,6 +63,11 @@ class CFirstLogin {
   CFirstLogin(SettingsStore& store, LinkClient& link, AppSession& session,
               SessionWorker::Post post = {})
       : store_(store), link_(link), session_(session), worker_(link, std::move(post)) {}
+
+  // How a plain message (no icon, OK) is shown: the refusals of the start
+  // steps that the user fixes in the settings. Without one they go to the
+  // `show` of the run.
+  void SetPlainMessage(ShowMessageFn plain) { plain_ = std::move(plain); }
 
   // Runs the login with the typed texts (Windows-1252). True when the
   // session is up and the model is loaded; false when the dialog stays open
@@ -95,6 +107,11 @@ class CFirstLogin {
   };
   [[nodiscard]] bool Prepare(const std::string& extension, const std::string& password,
                              const ShowMessageFn& show, Language language);
+  // The missed-call manager stopped when it ran and started again; false
+  // (message 130 shown) when it could not start.
+  [[nodiscard]] bool StartMissedCalls(const ShowMessageFn& show, Language language);
+  // A failed login leaves the manager stopped.
+  void StopMissedCalls();
   Outcome ConnectAndLoad(const std::string& extension, const std::string& password,
                          const LinkClient::RetryDecision& askRetry, Language language);
 
@@ -103,6 +120,7 @@ class CFirstLogin {
   AppSession& session_;
   SessionWorker worker_;
   PrepareStep chargingStep_;
+  ShowMessageFn plain_;
 };
 
 }  // namespace zy

@@ -153,7 +153,9 @@ void Phone::Apply(const PhoneActions& actions) {
     } else if (const auto* mute = std::get_if<MuteMicrophoneAction>(&action)) {
       if (audio_) audio_->SetMicrophoneMuted(mute->mute);
     } else if (std::holds_alternative<PhoneIdleAction>(action)) {
-      // An SMS run and the missed-call claims end here once they exist.
+      // The missed calls claimed for callback are given back (on the
+      // database thread); an SMS run's attempt ends here once it exists.
+      if (session_.MissedCallsActive()) session_.missedCalls->ReleaseClaimsLater();
     } else if (const auto* mode = std::get_if<ModeAction>(&action)) {
       OnMode(*mode);
     }

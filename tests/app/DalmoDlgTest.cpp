@@ -44,6 +44,7 @@
 #include "platform/VirtualAudioDevice.h"
 #include "platform/qt/QtText.h"
 #include "settings/gui/PrefDlg.h"
+#include "support/DbServer.h"
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
 
@@ -134,7 +135,8 @@ class DalmoDlgTest : public ::testing::Test {
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
     context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get(), &directories});
+        PhoneWindowContext{store, link, session, sink, audio.get(), &directories,
+                           callHandler.get()});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -212,6 +214,7 @@ class DalmoDlgTest : public ::testing::Test {
   std::unique_ptr<pbxsim::Simulator> sim;
   VirtualAudioDevice* device = nullptr;
   std::unique_ptr<PhoneAudio> audio;
+  std::unique_ptr<CallHandlerDb> callHandler;  // the call handler's database, when a test has one
   std::unique_ptr<PhoneWindowContext> context;
   std::unique_ptr<CDalmoDlg> window;
   std::atomic<int> callRecords{0};
@@ -607,6 +610,71 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
       (QStringList{QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
                    QStringLiteral("&Preferenze..."), QString::fromUtf8("&Informazioni su ...")}));
   EXPECT_EQ(B(control::kView)->text(), QStringLiteral("Visualizza"));
+}
+
+// With the call handler's database: timer 3 polls its heartbeat at 10 s and
+// is re-armed as each poll asks; a claim is given back when a call ends.
+TEST_F(DalmoDlgTest, CallHandlerHeartbeatAndClaimsFollowThePhone) {
+  test::DbServer server;
+  ZY_REQUIRE_DB_SERVER(server);
+  const std::string schema = test::SchemaNameForTest();
+  ASSERT_TRUE(test::FreshSchema(server, schema));
+  test::DbProbe probe(server, schema);
+  ASSERT_TRUE(
+      probe.Exec("INSERT INTO `systick` VALUES (1, 5);"
+                 "INSERT INTO `missed` (`Id`,`CallTime`,`ExtId`,`Flags`) VALUES (3,NOW()," +
+                 std::to_string(QualifyObjectId(kOwnId, 0)) + ",2)"));
+  test::WriteCallHandlerSettings(store, server, schema);
+  callHandler = std::make_unique<CallHandlerDb>(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  ASSERT_EQ(callHandler->InitCallHandlerDb(), 1);
+  session.missedCalls = callHandler.get();
+  Open({pbxsim::edition::kPro, true});
+
+  QTimer& timer = window->HeartbeatTimer();
+  EXPECT_TRUE(timer.isActive());
+  EXPECT_EQ(timer.interval(), 10000);
+  struct Step {
+    const char* update;  // statement before the poll, or empty
+    int interval;
+    uint8_t state;
+  };
+  const Step steps[] = {
+      {"", 60000, 1},                                  // first value
+      {"", 10000, 3},                                  // unchanged: stalled
+      {"", 10000, 3},                                  // still stalled: kept
+      {"UPDATE `systick` SET `SysTick`=6", 60000, 2},  // alive again
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.update);
+    if (*step.update) {
+      ASSERT_TRUE(probe.Exec(step.update));
+    }
+    window->PollHeartbeat();
+    ASSERT_TRUE(window->HeartbeatPolling());
+    ASSERT_TRUE(test::WaitUntil([&] { return !window->HeartbeatPolling(); }, 5s));
+    EXPECT_EQ(callHandler->Heartbeat().state, step.state);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), step.interval);
+  }
+
+  // A call to the echo service ends: the phone is idle, the claim goes back.
+  EXPECT_EQ(probe.Value("SELECT `Flags` FROM `missed` WHERE `Id`=3"), "2");
+  Click(control::kOffHook);
+  ASSERT_TRUE(test::WaitUntil([&] { return (window->PhoneStatus() & 0x01) != 0; }));
+  for (int id : {control::kKey6, control::kKey0, control::kKey0}) Click(id);
+  ASSERT_TRUE(WaitForLine(2, "In conversazione")) << Line(2);
+  Click(control::kOnHook);
+  ASSERT_TRUE(test::WaitUntil([&] { return window->PhoneStatus() == 0; }));
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return probe.Value("SELECT `Flags` FROM `missed` WHERE `Id`=3") == "0"; }, 5s));
+  // The change counter follows on the same database job.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return probe.Value("SELECT `TimeStamp` FROM `missed_flag`") == "1"; }, 5s));
+
+  // The timer stops with the window.
+  window->CloseNow();
+  window.reset();
+  callHandler->Stop();
 }
 
 TEST_F(DalmoDlgTest, PreferencesApplyAndAboutNamesTheEdition) {

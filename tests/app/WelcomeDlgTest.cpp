@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
@@ -15,12 +16,14 @@
 #include "base/StringIds.h"
 #include "base/StringTable.h"
 #include "base/gui/Language.h"
+#include "history/CallHandlerDb.h"
 #include "link/Codes.h"
 #include "pbxsim/Simulator.h"
 #include "platform/qt/QtText.h"
 #include "settings/gui/IpAddressWidget.h"
 #include "settings/gui/PasswordDlg.h"
 #include "settings/gui/SettingsDlg.h"
+#include "support/DbServer.h"
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
 
@@ -202,6 +205,51 @@ TEST_F(WelcomeDlgTest, RefusalShowsTheMessageAndKeepsTheDialogOpen) {
   ASSERT_EQ(boxes.calls.size(), 2u);
   EXPECT_EQ(boxes.calls[1].text, "Invalid extension password");
   EXPECT_TRUE(dlg->isVisible());
+}
+
+// The call handler's database does not answer: message 130 in a plain box
+// (no icon), in the language in use; the dialog stays and no login reaches
+// the PBX.
+TEST_F(WelcomeDlgTest, ADeadCallHandlerDatabaseShows130AndStays) {
+  StartPbx();
+  // A port that refuses: taken for a moment, then given back.
+  test::DbServer dead;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    dead.port = probe.serverPort();
+  }
+  test::WriteCallHandlerSettings(store, dead, "callhandler");
+  CallHandlerDb db(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  session.missedCalls = &db;
+  auto dlg = Dialog();
+  dlg->show();
+  dlg->ExtensionField()->setText("201");
+  dlg->PasswordField()->setText("42");
+  struct Case {
+    bool english;
+    QString text;
+  };
+  const Case cases[] = {
+      {false, QStringLiteral("Impossibile avviare l'applicazione di gestione chiamate")},
+      {true, QStringLiteral("Unable to start the call handling application")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    (c.english ? dlg->EnglishButton() : dlg->ItalianButton())->click();
+    boxes.calls.clear();
+    dlg->LoginButton()->click();
+    ASSERT_TRUE(WaitForLogin(*dlg));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes.calls[0].text, c.text);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    EXPECT_FALSE(db.Active());
+    EXPECT_FALSE(sim->Login().loggedIn);
+    EXPECT_TRUE(sim->Received().empty()) << "nothing reaches the PBX";
+  }
+  session.missedCalls = nullptr;
 }
 
 TEST_F(WelcomeDlgTest, UnreachablePbxAsksThroughTheRetryDecision) {

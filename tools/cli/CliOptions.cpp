@@ -29,6 +29,16 @@ const char* const kUsage =
     "    delete SHORT | dial SHORT | export FILE [--header]\n"
     "    import FILE [--sep C] [--header] [--update] [--auto] [--map S,N,P,A]\n"
     "                      fields from 1, 0 for none; exit 1 when a message stops it\n"
+    "  db init             start the call handler's database as the login does; print\n"
+    "                      its result (1 active, 0 off, -1..-7 failed)\n"
+    "  db bump             raise the missed calls' change counter\n"
+    "  db release --own-id ID --node N\n"
+    "                      give back the missed calls ID has claimed\n"
+    "  db watch SECONDS [--poll-ms N]\n"
+    "                      poll the heartbeat every N ms (default 10000), printing\n"
+    "                      HEARTBEAT STATE keep|60000|10000 per poll\n"
+    "  --db-host H --db-port N --db-user U --db-password P --db-schema S\n"
+    "                      the database instead of the stored \"Ch...\" settings\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -111,6 +121,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       auto v = value(i, a);
       if (!v) return std::nullopt;
       (a == "--capture" ? o.capture : o.playback) = *v;
+    } else if (a == "--db-host" || a == "--db-port" || a == "--db-user" || a == "--db-password" ||
+               a == "--db-schema") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      const std::string setting = a == "--db-host"       ? "ChIpAddress"
+                                  : a == "--db-port"     ? "ChPort"
+                                  : a == "--db-user"     ? "ChUser"
+                                  : a == "--db-password" ? "ChPassword"
+                                                         : "ChSchema";
+      o.dbSettings.emplace_back(setting, *v);
+    } else if (a == "--poll-ms" || a == "--own-id" || a == "--node") {
+      const uint32_t max = a == "--poll-ms" ? 86400000 : a == "--own-id" ? 0xFFFF : 0xFF;
+      auto n = number(i, a, a == "--poll-ms" ? 1 : 0, max);
+      if (!n) return std::nullopt;
+      (a == "--poll-ms" ? o.pollMs : a == "--own-id" ? o.ownId : o.node) = *n;
     } else if (a == "--stay") {
       o.stay = true;
     } else if (a == "--help" || a == "-h") {

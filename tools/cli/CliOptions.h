@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zy::cli {
@@ -21,6 +22,13 @@ struct Options {
 
   std::optional<std::string> capture;   // call: the microphone's WAV file
   std::optional<std::string> playback;  // call: where the received audio is written
+  // The database: --db-host, --db-port, --db-user, --db-password,
+  // --db-schema as the settings they replace ("ChIpAddress"...).
+  std::vector<std::pair<std::string, std::string>> dbSettings;
+  std::optional<uint32_t> pollMs;  // db watch, login --stay: the heartbeat's period
+  std::optional<uint32_t> ownId;   // db release
+  std::optional<uint32_t> node;    // db release
+
   std::string command;
   std::vector<std::string> args;
 };

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "CliOptions.h"
+#include "DbCommands.h"
 #include "DirCommand.h"
 #include "TariffCommands.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
+#include "base/StringIds.h"
 #include "directory/DirectoryCopy.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
@@ -273,11 +275,31 @@ LoginParams LoginParamsFor(const Options& o, const StartupSettings& settings) {
   return params;
 }
 
-int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          const SettingsStore* stored) {
   AppSession session;
   session.settings = settings;
   Directories directories;
   AttachDirectories(session.model, directories);
+  // The call handler's database as the first login starts it: a failed
+  // start ends the login; a failed login stops it; claims left over are
+  // given back before the session runs and again at its end.
+  DbSettings dbSettings(o, stored);
+  CallHandlerDb callHandler(dbSettings, &link.State(), CliDbTimeouts(o));
+  session.missedCalls = &callHandler;
+  if (callHandler.Restart() < 0) {
+    PrintLine(stdout, LoadString(kStrCallHandlerStartFailed));
+    return kExitNotFound;
+  }
+  struct EndOfSession {
+    CallHandlerDb& db;
+    bool loggedIn = false;
+    ~EndOfSession() {
+      if (!db.Active()) return;
+      if (loggedIn) db.ReleaseClaims();
+      db.Stop();
+    }
+  } endOfSession{callHandler};
   const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
   if (!login.ok) {
     if (login.noReply) {
@@ -305,6 +327,11 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   std::printf("directory %zu prefix %s digits %d\nspeed dials %zu prefix %s\n",
               system->Entries().size(), Cp1252ToUtf8(system->Prefix()).c_str(), system->Digits(),
               personal->Entries().size(), Cp1252ToUtf8(personal->Prefix()).c_str());
+  endOfSession.loggedIn = true;
+  if (callHandler.Active()) {
+    callHandler.ReleaseClaims();
+    std::printf("callhandler 1\n");
+  }
   std::fflush(stdout);
   if (!o.stay) return kExitOk;
 
@@ -334,7 +361,26 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   const auto tick = std::chrono::milliseconds(o.tickMs);
   const auto poll = std::chrono::milliseconds(20);
   auto nextTick = std::chrono::steady_clock::now();
+  // The heartbeat as the phone window's timer 3 polls it (--poll-ms for
+  // its first period): the read on the database thread, the step here.
+  auto heartbeatPeriod = std::chrono::milliseconds(o.pollMs.value_or(kHeartbeatFirstMs));
+  auto nextPoll = std::chrono::steady_clock::now() + heartbeatPeriod;
+  bool pollPending = false;
   for (;;) {
+    if (callHandler.Active() && !pollPending && std::chrono::steady_clock::now() >= nextPoll) {
+      pollPending = true;
+      callHandler.ReadSysTickLater([&](std::optional<uint32_t> value) {
+        events.Queue().Post(OwnerCallEvent{[&, value] {
+          pollPending = false;
+          const PeriodRequest request = callHandler.PollStep(value);
+          std::printf("HEARTBEAT %d %s\n", callHandler.Heartbeat().state,
+                      std::string(PeriodText(request)).c_str());
+          std::fflush(stdout);
+          if (const int ms = PeriodMs(request)) heartbeatPeriod = std::chrono::milliseconds(ms);
+          nextPoll = std::chrono::steady_clock::now() + heartbeatPeriod;
+        }});
+      });
+    }
     std::vector<std::string> lines;
     const bool done = input->done;  // read before taking the lines
     {
@@ -458,6 +504,7 @@ int Run(int argc, char** argv) {
   stored = &store;
 #endif
   if (o.command == "tariff") return RunTariff(o.args, stored);
+  if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
@@ -495,7 +542,7 @@ int Run(int argc, char** argv) {
 
   if (o.command == "param") return Param(link, events, o);
   if (o.command == "range") return Range(link, events, o);
-  if (o.command == "login") return Login(link, events, o, settings);
+  if (o.command == "login") return Login(link, events, o, settings, stored);
   if (o.command == "call") return Call(link, events, o, settings);
   if (o.command == "dir" || o.command == "pdir") return Dir(link, events, o, settings);
   return Watch(link, events, o);

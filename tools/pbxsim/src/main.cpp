@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "CallHandler.h"
 #include "pbxsim/Simulator.h"
 
 namespace {
@@ -27,11 +29,13 @@ constexpr const char* kUsage =
     "              [--media-address ADDR] [--media-port N] [--dial-pause-ms N]\n"
     "              [--ring-in NUMBER[:NAME]] [--ring-in-after-ms N] [--commands]\n"
     "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
+    "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
     "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
-    "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n";
+    "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
+    "          with --call-handler: tick stop | tick start | bump\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -119,7 +123,11 @@ bool ParseService(const std::string& text, pbxsim::MediaService& m, std::string&
 
 // Commands typed on standard input while the simulator runs; the answer to
 // print.
-std::string RunCommand(pbxsim::Simulator& sim, const std::string& line) {
+std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
+                       const std::string& line) {
+  if (handler) {
+    if (std::string answer = handler->Command(line); !answer.empty()) return answer;
+  }
   std::istringstream in(line);
   std::string cmd;
   if (!(in >> cmd)) return "";
@@ -217,6 +225,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> recordDir, mediaAddress;
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
   std::optional<std::string> ringIn;
+  std::optional<pbxsim::CallHandlerConfig> callHandler;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -303,6 +312,19 @@ int main(int argc, char** argv) {
         return 2;
       }
       dropWrites.push_back(static_cast<uint16_t>(n));
+    } else if (a == "--call-handler") {
+      // HOST:PORT:USER:PASSWORD:SCHEMA (the password may be empty).
+      std::vector<std::string> parts;
+      std::string part;
+      std::istringstream in(value());
+      while (std::getline(in, part, ':')) parts.push_back(part);
+      if (parts.size() == 4) parts.insert(parts.begin() + 3, "");
+      if (parts.size() != 5 || !ParseNumber(parts[1].c_str(), 65535, n)) {
+        std::cerr << "pbxsim: --call-handler HOST:PORT:USER:PASSWORD:SCHEMA\n";
+        return 2;
+      }
+      callHandler = pbxsim::CallHandlerConfig{parts[0], static_cast<unsigned>(n), parts[2],
+                                              parts[3], parts[4]};
     } else if (a == "--out") {
       out = value();
     } else if (a == "--help" || a == "-h") {
@@ -384,6 +406,20 @@ int main(int argc, char** argv) {
     std::lock_guard lk(outMu);
     std::cout << "pbxsim listening on " << bind << ":" << listening << std::endl;
   }
+  std::unique_ptr<pbxsim::CallHandler> handler;
+  if (callHandler) {
+    handler = std::make_unique<pbxsim::CallHandler>(*callHandler);
+    std::string error;
+    // The PBX runs on without it: the phone then finds no database.
+    std::lock_guard lk(outMu);
+    if (handler->Start(error)) {
+      std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
+                << callHandler->schema << std::endl;
+    } else {
+      std::cout << "pbxsim call handler failed: " << error << std::endl;
+      handler.reset();
+    }
+  }
   // Commands from standard input, until it ends or the simulator stops.
   int stopPipe[2] = {-1, -1};
   std::thread reader;
@@ -407,7 +443,7 @@ int main(int argc, char** argv) {
           }
           // Not under outMu: the simulator logs through it while it holds its
           // own lock.
-          std::string answer = RunCommand(sim, line);
+          std::string answer = RunCommand(sim, handler.get(), line);
           line.clear();
           std::lock_guard lk(outMu);
           std::cout << answer << std::flush;
@@ -427,6 +463,7 @@ int main(int argc, char** argv) {
     ::close(stopPipe[0]);
     ::close(stopPipe[1]);
   }
+  if (handler) handler->Stop();
   sim.Stop();
   return 0;
 }
