@@ -91,8 +91,11 @@ LoginResult Login(LinkClient& link, const LoginParams& params, SessionFlags& fla
 }
 
 bool LoadModel(LinkClient& link, PbxModel& model, bool first) {
+  if (model.calls) model.calls->LoadList(link.State().ownId, first);
   if (first) model.extensions.Clear();
-  return model.extensions.Load(link);
+  if (!model.extensions.Load(link)) return false;
+  // The PBX's records come last, merged into the list loaded above.
+  return model.calls == nullptr || model.calls->LoadRecords(link, first);
 }
 
 ReconnectResult ReconnectSession(LinkClient& link, const LoginParams& params, SessionFlags& flags,

@@ -18,6 +18,7 @@
 #include "base/StringTable.h"
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
+#include "phone/CallListSteps.h"
 
 namespace zy {
 
@@ -66,6 +67,8 @@ struct PbxModel {
   CExtInfo extensions;
   CTklineInfo lines;
   CTkrouteInfo routes;
+  // The call list's steps; none: the session has no call list.
+  CallListSteps* calls = nullptr;
 };
 
 // Loads the containers: on the first login everything, on a reconnection
