@@ -32,6 +32,7 @@
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
 #include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -72,6 +73,10 @@ class CDalmoApp {
   std::unique_ptr<SettingsStore> store_;
   // Declared before the link, so it outlives the receive thread.
   ui::UiLinkEventSink sink_;
+  // The call list and its login steps; before the link, so they outlive
+  // the receive thread that merges records into the list.
+  std::unique_ptr<CCallInfo> calls_;
+  std::unique_ptr<CallInfoSteps> callSteps_;
   LinkClient link_;
   AppSession session_;
   // The call handler's database (the session's missed-call manager).

@@ -1,5 +1,7 @@
 #include "app/DalmoDlg.h"
 
+#include "history/gui/PcalsDlg.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,7 +102,25 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   if (context_.callHandler && context_.callHandler->Active()) {
     heartbeat_.start(kHeartbeatFirstMs);
   }
+  if (context_.calls) {
+    calls_ = std::make_unique<CPcalsDlg>(*context_.calls, context_.link, context_.store, this);
+    calls_->hide();
+    if (ReadWindowActive(context_.store, kPcalsWindow).value_or(0) != 0) ToggleCallList();
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
+}
+
+void CDalmoDlg::ToggleCallList() {
+  if (!calls_) return;
+  if (calls_->isVisible()) {
+    calls_->SaveWindowRecord();
+    calls_->hide();
+    return;
+  }
+  calls_->Refresh();
+  calls_->show();
+  calls_->raise();
+  calls_->activateWindow();
 }
 
 CDalmoDlg::~CDalmoDlg() {
@@ -330,9 +350,11 @@ void CDalmoDlg::OnButton(int id) {
     case control::kMinimise:
       showMinimized();
       break;
-    case control::kMessages:
     case control::kCalls:
-      // The messages and call list panels open here once they exist.
+      ToggleCallList();
+      break;
+    case control::kMessages:
+      // The messages panel opens here once it exists.
       break;
     default:
       break;
@@ -469,7 +491,11 @@ void CDalmoDlg::SaveWindowRecords() {
   if (!written.ok()) {
     ui::ShowErrorCp1252(nullptr, SettingsWriteText(written, ui::UiLanguage::Instance().Current()));
   }
-  // The panels write their own records once they exist.
+  if (calls_) {
+    if (calls_->isVisible()) calls_->SaveWindowRecord();
+    (void)WriteWindowActive(context_.store, kPcalsWindow, calls_->isVisible() ? 1 : 0);
+  }
+  // The other panels write their own records once they exist.
 }
 
 void CDalmoDlg::changeEvent(QEvent* event) {

@@ -51,6 +51,8 @@ class QMenu;
 
 namespace zy {
 
+class CPcalsDlg;
+
 namespace ui {
 class AudioStatusLine;
 class CPhoneButton;
@@ -168,6 +170,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
 
   bool AskClose();
   void SaveWindowRecords();
+  void ToggleCallList();
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
@@ -188,6 +191,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::optional<ui::BusyCursor> busy_;
   // Dragging by the top band without the window system's help.
   std::optional<QPoint> dragOffset_;
+  // The call list panel, created hidden with the window (when there is a
+  // list); button 1059 shows and hides it.
+  std::unique_ptr<CPcalsDlg> calls_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

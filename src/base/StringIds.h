@@ -78,6 +78,9 @@ inline constexpr int kStrTrayRinging = 61821;  // also the notice's title
 inline constexpr int kStrTrayInCall = 61822;
 inline constexpr int kStrTrayLinkLost = 61823;
 inline constexpr int kStrTrayMissedCall = 61824;
+// The call list.
+inline constexpr int kStrDeleteCallsQuestion = 369;
+inline constexpr int kStrCallsNotDeleted = 61870;  // the stored history could not be deleted
 
 // The call handler's database.
 inline constexpr int kStrCallHandlerStartFailed = 130;

@@ -748,6 +748,13 @@ bool Simulator::HangUpRemote() {
   return ok;
 }
 
+CallRecord Simulator::AddCallRecord(CallRecord record) {
+  std::lock_guard lk(impl_->mu);
+  CallRecord kept = impl_->call.AddRecord(std::move(record));
+  impl_->changed.notify_all();
+  return kept;
+}
+
 std::vector<CallRecord> Simulator::CallRecords(uint16_t extensionId) const {
   std::lock_guard lk(impl_->mu);
   return impl_->call.Records(extensionId);
