@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <cstring>
 
+#include "base/StringIds.h"
+#include "base/gui/Language.h"
 #include "history/CallDisplay.h"
 #include "platform/qt/QtText.h"
 
@@ -59,14 +61,8 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case 0:
-      return tr("Da/a");
-    case 1:
-      return tr("Ricevuta/effettuata");
-    default:
-      return tr("Occorrenze");
-  }
+  const int ids[3] = {kStrFromTo, kStrReceivedMade, kStrOccurrences};
+  return ui::UiLanguage::Instance().Text(ids[section < 0 || section > 2 ? 2 : section]);
 }
 
 void CallListModel::SetMaskLength(int maskLength) {

@@ -145,7 +145,7 @@ void CPcalsDlg::SetExpanded(bool expanded) {
 void CPcalsDlg::DeleteHistory() {
   ui::MessageBoxCall ask;
   ask.icon = QMessageBox::Question;
-  ask.title = tr("Lista chiamate");
+  ask.title = ui::UiLanguage::Instance().Text(kStrCallList);
   ask.text = ui::UiLanguage::Instance().Text(kStrDeleteCallsQuestion);
   ask.buttons = QMessageBox::Yes | QMessageBox::No;
   if (ui::ShowMessageBox(this, ask) != QMessageBox::Yes) return;
@@ -194,7 +194,7 @@ int CPcalsDlg::PrintTo(QPrinter& printer) {
     if (printed > 0) printer.newPage();
     p.setFont(titleFont);
     p.drawText(QRect(0, 0, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               tr("Lista chiamate"));
+               ui::UiLanguage::Instance().Text(kStrCallList));
     p.setFont(rowFont);
     int y = titleHeight;
     auto cells = [&](const QString texts[3], bool header) {
@@ -247,9 +247,10 @@ void CPcalsDlg::UpdateSortIndicator() {
 }
 
 void CPcalsDlg::Relabel() {
-  setWindowTitle(tr("Lista chiamate"));
-  title_->setText(tr("Lista chiamate"));
-  title_->setAccessibleName(tr("Lista chiamate"));
+  const QString title = ui::UiLanguage::Instance().Text(kStrCallList);
+  setWindowTitle(title);
+  title_->setText(title);
+  title_->setAccessibleName(title);
   const QString typeNames[3] = {tr("Chiamate perse"), tr("Chiamate ricevute"),
                                 tr("Chiamate effettuate")};
   const QString typeHelp[3] = {tr("Mostra le chiamate perse"), tr("Mostra le chiamate ricevute"),
@@ -268,7 +269,7 @@ void CPcalsDlg::Relabel() {
   print_->setText(tr("Stampa..."));
   print_->setAccessibleName(tr("Stampa"));
   print_->setAccessibleDescription(tr("Stampa la lista delle chiamate"));
-  view_->setAccessibleName(tr("Lista chiamate"));
+  view_->setAccessibleName(title);
   view_->setAccessibleDescription(
       tr("Invio richiama il numero della riga; un clic su un'intestazione ordina"));
   model_->headerDataChanged(Qt::Horizontal, 0, 2);

@@ -141,6 +141,35 @@ TEST_F(PcalsDlgTest, NothingShownAtStartThenTheTickedTypesAsRecordsArrive) {
   }
 }
 
+TEST_F(PcalsDlgTest, CaptionsAndNamesFollowTheLanguage) {
+  LogIn({});
+  CPcalsDlg dlg(calls, link, store);
+  struct Lang {
+    bool english;
+    QString title, header0, missed, expanded, print;
+  };
+  const Lang langs[] = {
+      {false, "Lista chiamate", "Da/a", "Chiamate perse", "Lista espansa", "Stampa..."},
+      {true, "Call list", "From/to", "Missed calls", "Expanded list", "Print..."},
+      {false, "Lista chiamate", "Da/a", "Chiamate perse", "Lista espansa", "Stampa..."},
+  };
+  for (const Lang& l : langs) {
+    if (l.english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    } else {
+      ui::UiLanguage::Instance().SwitchToItalian();
+    }
+    QCoreApplication::processEvents();  // the language change is posted
+    EXPECT_EQ(dlg.windowTitle(), l.title);
+    EXPECT_EQ(dlg.Proxy().headerData(0, Qt::Horizontal).toString(), l.header0);
+    EXPECT_EQ(dlg.TypeBox(0)->text(), l.missed);
+    EXPECT_EQ(dlg.TypeBox(0)->accessibleName(), l.missed);
+    EXPECT_EQ(dlg.ExpandedBox()->accessibleName(), l.expanded);
+    EXPECT_EQ(dlg.PrintButton()->text(), l.print);
+    EXPECT_EQ(dlg.View()->accessibleName(), l.title);
+  }
+}
+
 TEST_F(PcalsDlgTest, HeadersSortWithOneDirectionPerColumn) {
   LogIn({Rec(2, "300", 10, 9, 0), Rec(2, "100", 12, 9, 0), Rec(2, "200", 11, 9, 0)});
   CPcalsDlg dlg(calls, link, store);
