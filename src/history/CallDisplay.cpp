@@ -16,6 +16,18 @@ std::string MaskedCallNumber(std::string_view number, int maskLength) {
   return shown;
 }
 
+int CallMaskLength(const SettingsStore& store) {
+  std::string dmd, digits;
+  if (!ReadSetting(store, kSettingCheckDmd, dmd) || ParseDecimalNumber(dmd) == 1) return -1;
+  if (!ReadSetting(store, kSettingMaskDigits, digits)) return -1;
+  // Only a whole decimal number counts: "abc" or "-5" leave numbers whole.
+  if (digits.empty() || digits.size() > 4) return -1;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return ParseDecimalNumber(digits);
+}
+
 std::string CallDateText(const CCallEntry& e) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", e.Day(), e.Month(), e.Hour(), e.Minute());

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/SettingsStore.h"
 #include "history/CallInfo.h"
 #include "link/LinkClient.h"
 
@@ -21,6 +22,10 @@ namespace zy {
 // is; otherwise its last k characters become '*', k being the mask length at
 // most the text's length, not counting a leading '<'.
 std::string MaskedCallNumber(std::string_view number, int maskLength);
+
+// The mask length of the settings: -1 (numbers shown as received) unless
+// "CheckDMD" is present and not 1 and "MaskDigits" is a number of 0 or more.
+int CallMaskLength(const SettingsStore& store);
 
 // "%02d/%02d %02d:%02d" of day, month, hour and minute.
 std::string CallDateText(const CCallEntry& entry);

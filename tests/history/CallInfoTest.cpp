@@ -14,6 +14,8 @@
 #include "base/DebugTrace.h"
 #include "history/CallDisplay.h"
 #include "history/CallInfo.h"
+#include "link/Codes.h"
+#include "link/Frame.h"
 
 namespace zy {
 namespace {
@@ -498,6 +500,28 @@ TEST(CallStoreTest, ADamagedStoreLoadsItsWholeRecords) {
   EXPECT_EQ(calls.LoadCalls(0x2a), CallStoreLoad::kDamaged);
   ASSERT_EQ(calls.Size(), 1u);
   EXPECT_EQ(calls.Snapshot()[0].number, "0612");
+}
+
+// The link hands the list only the records of its own extension.
+TEST(CallRecordTest, TheLinkAppliesOnlyTheOwnExtensionsRecords) {
+  LinkClient link;
+  CCallInfo calls;
+  ASSERT_TRUE(calls.RegisterHandler(link));
+  link.State().ownId = 0x0012;
+  auto feed = [&](uint16_t subject, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> buf(kReceiveHeaderSize + payload.size());
+    buf[0] = kStx;
+    WriteBe16(&buf[1], static_cast<uint16_t>(payload.size()));
+    WriteBe16(&buf[3], subject);
+    WriteBe16(&buf[5], code::kCallRecord);
+    std::copy(payload.begin(), payload.end(), buf.begin() + kReceiveHeaderSize);
+    link.DispatchFrame(buf.data());
+  };
+  feed(0x0013, Record(1, "100", 26, 1201, 900, 1));
+  EXPECT_EQ(calls.Size(), 0u) << "another extension's record";
+  feed(0x0012, Record(1, "100", 26, 1201, 900, 1));
+  EXPECT_EQ(calls.Size(), 1u);
+  EXPECT_EQ(link.Cache().Size(), 0u) << "records are not data memory";
 }
 
 TEST(CallDisplayTest, Masking) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,9 @@
 #include "CliOptions.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
+#include "history/CallDisplay.h"
+#include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkEventQueue.h"
@@ -27,6 +31,7 @@
 #include "phone/Session.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
+#include "platform/qt/QtAppPaths.h"
 #include "platform/qt/QtSettingsStore.h"
 #endif
 
@@ -36,6 +41,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitNotFound = 1;
 constexpr int kExitLink = 2;
+constexpr int kExitNotSaved = 3;  // calls --save: the store was not written
 
 // Prints a Windows-1252 text on the UTF-8 terminal.
 void PrintLine(FILE* out, const std::string& cp1252) {
@@ -403,6 +409,79 @@ int Call(LinkClient& link, Events& events, const Options& o, const StartupSettin
   return kExitOk;
 }
 
+// calls: logs in, loads the call list from the phone's store (or the call
+// handler's database) and merges the PBX's records, as the phone does; then
+// dials, deletes and saves as asked, and prints the list.
+int Calls(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          CCallInfo& calls, int maskLength) {
+  AppSession session;
+  session.settings = settings;
+  CallInfoSteps steps(calls);
+  session.model.calls = &steps;
+  calls.SetExpanded(o.expanded);
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) {
+      events.WaitForFailure(std::chrono::steady_clock::now());
+      if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+      PrintLine(stdout, LoadString(kStrGenericConnectError));
+    } else {
+      PrintLine(stdout, SessionMessageText(login.message));
+    }
+    return kExitNotFound;
+  }
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  // Records that come on their own (calls made meanwhile) are merged too.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
+  while (std::chrono::steady_clock::now() < until) {
+    link.KeepAliveTick();
+    if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (o.dial) {
+    const auto list = calls.Snapshot();
+    if (*o.dial > list.size() || !DialBack(link, list[*o.dial - 1])) {
+      std::printf("not dialled\n");
+      return kExitNotFound;
+    }
+  }
+  if (o.deleteHistory) {
+    if (!calls.DeleteCalls(link)) {
+      std::printf("not deleted\n");
+      return kExitNotFound;
+    }
+    calls.ClearCalls();
+    if (!calls.RequestCallRecords(link)) {
+      PrintLine(stdout, LoadString(kStrGenericConnectError));
+      return kExitNotFound;
+    }
+  }
+  const auto list = calls.Snapshot();
+  if (o.save) {
+    std::error_code ec;  // a folder that cannot be made fails the save below
+    std::filesystem::create_directories(calls.StorePath(0).parent_path(), ec);
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const CCallEntry& e = list[i];
+    std::printf("%zu|%u|%u|%s|%02u|0x%04x|%u|%s|%s\n", i + 1, e.type, e.occurrences,
+                CallDateText(e).c_str(), e.year, e.partyId, e.callId,
+                Cp1252ToUtf8(e.number).c_str(),
+                Cp1252ToUtf8(MaskedCallNumber(e.number, maskLength)).c_str());
+  }
+  std::fflush(stdout);
+  if (o.save) {
+    const CallStoreSave saved = calls.SaveCalls();
+    if (saved == CallStoreSave::kFailed || saved == CallStoreSave::kKept) {
+      std::fprintf(stderr, "zyphone-cli: the call list was not saved\n");
+      return kExitNotSaved;
+    }
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -416,15 +495,26 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
-      o.command != "login" && o.command != "call") {
+      o.command != "login" && o.command != "call" && o.command != "calls") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
 
   StartupSettings settings;
+  int maskLength = -1;
+  // The call list's store: the phone's data folder (the current one
+  // without the phone's settings).
+  std::string callFolder = ".";
 #if ZYPHONE_HAVE_QT
   QtSettingsStore store;
   settings = LoadStartupSettings(store);
+  maskLength = CallMaskLength(store);
+  callFolder = DataFolder().toStdString();
+  // The missed-call manager's database, as the phone starts it.
+  CallHandlerDb callHandler(store);
+  CallHandlerDb* database = &callHandler;
+#else
+  CallHandlerDb* database = nullptr;
 #endif
   std::string host;
   if (o.host) {
@@ -449,12 +539,23 @@ int Run(int argc, char** argv) {
       std::fflush(stdout);
     });
   }
+  // The call list takes its records from the first frame on.
+  CCallInfo calls(database);
+  calls.SetStoreFolder(callFolder);
+  if (o.command == "calls") {
+    if (!calls.RegisterHandler(link)) return kExitLink;
+    if (database && database->Restart() < 0) {
+      PrintLine(stdout, LoadString(kStrCallHandlerStartFailed));
+      return kExitLink;
+    }
+  }
   if (!link.OpenLink()) return LinkFailure(link.LastErrorStringId(), link.LastErrorCode());
 
   if (o.command == "param") return Param(link, events, o);
   if (o.command == "range") return Range(link, events, o);
   if (o.command == "login") return Login(link, events, o, settings);
   if (o.command == "call") return Call(link, events, o, settings);
+  if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
   return Watch(link, events, o);
 }
 

@@ -482,6 +482,7 @@ struct Simulator::Impl final : CallSink {
 Simulator::Simulator(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   impl_->memory = scenario.BuildDataMemory();
   impl_->keepAlive = scenario.KeepAlivePeriod();
+  for (const CallRecord& r : scenario.CallRecords()) (void)impl_->call.AddRecord(r);
   impl_->scenario = std::move(scenario);
 }
 
