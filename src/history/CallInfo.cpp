@@ -1,6 +1,7 @@
 #include "history/CallInfo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -324,6 +325,8 @@ CallStoreLoad CCallInfo::LoadCalls(uint16_t ownId) {
       }
     } else {
       std::vector<uint8_t> bytes;
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
       uint8_t buf[65536];
       for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -354,6 +357,9 @@ CallStoreLoad CCallInfo::LoadCalls(uint16_t ownId) {
   {
     std::lock_guard lock(mutex_);
     ResetLocked();
+    entries_.reserve(loaded.size());
+    byGroup_.reserve(loaded.size());
+    withoutId_.reserve(loaded.size());
     for (CCallEntry& e : loaded) AppendLocked(std::move(e));
     storeOwner_ = ownId;
     storeKept_ = kept;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "history/CallInfo.h"
 #include "link/Codes.h"
 #include "link/Frame.h"
+#include "support/MemorySettingsStore.h"
 
 namespace zy {
 namespace {
@@ -544,6 +546,25 @@ TEST(CallDisplayTest, Masking) {
       {"0612", 0, "0612"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskedCallNumber(c.number, c.mask), c.shown) << c.number;
+}
+
+TEST(CallDisplayTest, MaskLengthFromTheSettings) {
+  struct Case {
+    std::optional<std::string> checkDmd, digits;
+    int length;
+  };
+  const Case cases[] = {
+      {std::nullopt, "4", -1}, {"1", "4", -1},  {"0", std::nullopt, -1}, {"0", "4", 4},
+      {"0", "0", 0},           {"0", "-5", -1}, {"0", "abc", -1},        {"0", "4x", -1},
+      {"0", "", -1},           {"2", "20", 20},
+  };
+  for (const Case& c : cases) {
+    MemorySettingsStore store;
+    if (c.checkDmd) (void)WriteSetting(store, kSettingCheckDmd, *c.checkDmd);
+    if (c.digits) (void)WriteSetting(store, kSettingMaskDigits, *c.digits);
+    EXPECT_EQ(CallMaskLength(store), c.length)
+        << c.checkDmd.value_or("-") << " " << c.digits.value_or("-");
+  }
 }
 
 TEST(CallDisplayTest, DialBackRows) {
