@@ -42,8 +42,7 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   callHandler_ = std::make_unique<CallHandlerDb>(*store_, &link_.State());
   session_.missedCalls = callHandler_.get();
   calls_ = std::make_unique<CCallInfo>(callHandler_.get());
-  callSteps_ = std::make_unique<CallInfoSteps>(*calls_);
-  session_.model.calls = callSteps_.get();
+  AttachCallList(session_.model, *calls_);
   if (!calls_->RegisterHandler(link_)) std::abort();  // a fresh table takes it
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {

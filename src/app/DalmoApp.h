@@ -73,10 +73,9 @@ class CDalmoApp {
   std::unique_ptr<SettingsStore> store_;
   // Declared before the link, so it outlives the receive thread.
   ui::UiLinkEventSink sink_;
-  // The call list and its login steps; before the link, so they outlive
-  // the receive thread that merges records into the list.
+  // The call list; before the link, so it outlives the receive thread that
+  // merges records into it.
   std::unique_ptr<CCallInfo> calls_;
-  std::unique_ptr<CallInfoSteps> callSteps_;
   LinkClient link_;
   AppSession session_;
   // The call handler's database (the session's missed-call manager).

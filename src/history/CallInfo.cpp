@@ -576,21 +576,23 @@ void CCallInfo::Notify(const CallsChange& change) {
 
 namespace zy {
 
-void CallInfoSteps::LoadList(uint16_t ownId, bool first) {
-  if (!first) {
-    // Best effort: a failed save leaves the store as it was and is traced.
-    (void)calls_.SaveCalls();
-  }
-  (void)calls_.LoadCalls(ownId);  // every outcome leaves a usable list
-}
-
-bool CallInfoSteps::LoadRecords(LinkClient& link, bool first) {
-  if (!calls_.DatabaseActive()) return calls_.RequestCallRecords(link);
-  if (!first) {
-    calls_.ClearCalls();
-    (void)calls_.LoadCalls(link.State().ownId);
-  }
-  return true;
+void AttachCallList(PbxModel& model, CCallInfo& calls) {
+  model.AddLoadStep(kCallListLoadPlace, [&calls](LinkClient& link, bool first) {
+    if (!first) {
+      // Best effort: a failed save leaves the store as it was and is traced.
+      (void)calls.SaveCalls();
+    }
+    (void)calls.LoadCalls(link.State().ownId);  // every outcome leaves a usable list
+    return true;
+  });
+  model.AddLoadStep(kCallRecordsLoadPlace, [&calls](LinkClient& link, bool first) {
+    if (!calls.DatabaseActive()) return calls.RequestCallRecords(link);
+    if (!first) {
+      calls.ClearCalls();
+      (void)calls.LoadCalls(link.State().ownId);
+    }
+    return true;
+  });
 }
 
 }  // namespace zy

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "link/LinkClient.h"
-#include "phone/CallListSteps.h"
+#include "phone/Session.h"
 
 namespace zy {
 
@@ -189,15 +189,20 @@ class CCallInfo {
 
 namespace zy {
 
-// The call list's steps of a login and a reconnection over a CCallInfo.
-class CallInfoSteps final : public CallListSteps {
- public:
-  explicit CallInfoSteps(CCallInfo& calls) : calls_(calls) {}
-  void LoadList(uint16_t ownId, bool first) override;
-  [[nodiscard]] bool LoadRecords(LinkClient& link, bool first) override;
+// The call list's places in the load of the model: the list first, the
+// PBX's records last.
+inline constexpr int kCallListLoadPlace = 1;
+inline constexpr int kCallRecordsLoadPlace = 5;
 
- private:
-  CCallInfo& calls_;
-};
+// Adds the call list's steps to the model's load:
+// - first, the list of the logged-in extension from its store (on a
+//   reconnection the calls merged since the login are stored first, so the
+//   reload loses none);
+// - last, the PBX's records: asked for (0xFE20) while the call handler's
+//   database is off; with it on, a reconnection reloads the list from the
+//   database instead and the first login asks nothing (the database has
+//   them, and asking would count them twice).
+// `calls` must outlive the model's loads.
+void AttachCallList(PbxModel& model, CCallInfo& calls);
 
 }  // namespace zy

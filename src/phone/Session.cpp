@@ -91,11 +91,17 @@ LoginResult Login(LinkClient& link, const LoginParams& params, SessionFlags& fla
 }
 
 bool LoadModel(LinkClient& link, PbxModel& model, bool first) {
-  if (model.calls) model.calls->LoadList(link.State().ownId, first);
+  constexpr int kExtensionsPlace = 2;
+  auto it = model.steps.begin();
+  for (; it != model.steps.end() && it->first < kExtensionsPlace; ++it) {
+    if (!it->second(link, first)) return false;
+  }
   if (first) model.extensions.Clear();
   if (!model.extensions.Load(link)) return false;
-  // The PBX's records come last, merged into the list loaded above.
-  return model.calls == nullptr || model.calls->LoadRecords(link, first);
+  for (; it != model.steps.end(); ++it) {
+    if (!it->second(link, first)) return false;
+  }
+  return true;
 }
 
 ReconnectResult ReconnectSession(LinkClient& link, const LoginParams& params, SessionFlags& flags,

@@ -12,13 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/StringTable.h"
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
-#include "phone/CallListSteps.h"
 
 namespace zy {
 
@@ -62,17 +62,26 @@ struct LoginResult {
 // wrong password the link is closed.
 LoginResult Login(LinkClient& link, const LoginParams& params, SessionFlags& flags);
 
+// A load step of a subsystem above the phone (the directories, the keys):
+// `first` is true on the first login (load everything) and false on a
+// reconnection (load only what is not loaded yet). True when loaded.
+using ModelLoadStep = std::function<bool(LinkClient& link, bool first)>;
+
 // The containers a session fills.
 struct PbxModel {
   CExtInfo extensions;
   CTklineInfo lines;
   CTkrouteInfo routes;
-  // The call list's steps; none: the session has no call list.
-  CallListSteps* calls = nullptr;
+  // Steps of the subsystems by their place in the order of the load (the
+  // extensions are step 2, the directories 3, the keys 4); steps of one
+  // place run in the order they were added.
+  std::multimap<int, ModelLoadStep> steps;
+  void AddLoadStep(int place, ModelLoadStep step) { steps.emplace(place, std::move(step)); }
 };
 
 // Loads the containers: on the first login everything, on a reconnection
-// only what is not loaded yet. False on the first failure.
+// only what is not loaded yet, in the order of their places. False on the
+// first failure.
 [[nodiscard]] bool LoadModel(LinkClient& link, PbxModel& model, bool first);
 
 // The key that asks the PBX to refresh the display and lamps after a login.

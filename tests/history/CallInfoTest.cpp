@@ -526,6 +526,30 @@ TEST(CallRecordTest, TheLinkAppliesOnlyTheOwnExtensionsRecords) {
   EXPECT_EQ(link.Cache().Size(), 0u) << "records are not data memory";
 }
 
+// A reconnection reads the store again: the calls merged since the login
+// are stored first, so none is lost.
+TEST(CallListStepsTest, AReconnectionKeepsTheCallsMergedSinceTheLogin) {
+  TempDir dir;
+  CCallInfo calls;
+  calls.SetStoreFolder(dir.Path());
+  PbxModel model;
+  AttachCallList(model, calls);
+  LinkClient link;
+  link.State().ownId = 0x0012;
+  auto runListStep = [&](bool first) {
+    auto [begin, end] = model.steps.equal_range(kCallListLoadPlace);
+    ASSERT_EQ(std::distance(begin, end), 1);
+    EXPECT_TRUE(begin->second(link, first));
+  };
+  runListStep(true);
+  calls.ApplyCallRecord(Record(1, "100", 26, 1201, 900, 1));
+  runListStep(false);
+  ASSERT_EQ(calls.Size(), 1u);
+  EXPECT_EQ(calls.Snapshot()[0].number, "100");
+  EXPECT_TRUE(fs::exists(dir.Path() / "Dlps0012.dat"));
+  EXPECT_EQ(model.steps.count(kCallRecordsLoadPlace), 1u);
+}
+
 TEST(CallDisplayTest, Masking) {
   struct Case {
     const char* number;

@@ -416,8 +416,7 @@ int Calls(LinkClient& link, Events& events, const Options& o, const StartupSetti
           CCallInfo& calls, int maskLength) {
   AppSession session;
   session.settings = settings;
-  CallInfoSteps steps(calls);
-  session.model.calls = &steps;
+  AttachCallList(session.model, calls);
   calls.SetExpanded(o.expanded);
   const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
   if (!login.ok) {
