@@ -1,11 +1,13 @@
 #include "history/gui/PcalsDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -96,9 +98,15 @@ CPcalsDlg::CPcalsDlg(CCallInfo& calls, LinkClient& link, SettingsStore& store, Q
   connect(proxy_, &QAbstractItemModel::layoutChanged, this, [this] { UpdateButtons(); });
 
   // The list's changes come from the receive thread too: queued here.
-  calls_.SetObserver([this](const CallsChange& change) {
+  // Queued through the application object, which outlives every panel: a
+  // change heard while the panel goes away finds it gone and does nothing.
+  calls_.SetObserver([panel = QPointer<CPcalsDlg>(this)](const CallsChange& change) {
     QMetaObject::invokeMethod(
-        this, [this, change] { model_->OnChange(change); }, Qt::QueuedConnection);
+        qApp,
+        [panel, change] {
+          if (panel) panel->model_->OnChange(change);
+        },
+        Qt::QueuedConnection);
   });
 
   proxy_->ApplySort();
