@@ -897,4 +897,82 @@
         <translation>Closes without importing</translation>
     </message>
 </context>
+<context>
+    <name>CPcalsDlg</name>
+    <message>
+        <source>Chiamate perse</source>
+        <translation>Missed calls</translation>
+    </message>
+    <message>
+        <source>Chiamate ricevute</source>
+        <translation>Received calls</translation>
+    </message>
+    <message>
+        <source>Chiamate effettuate</source>
+        <translation>Made calls</translation>
+    </message>
+    <message>
+        <source>Mostra le chiamate perse</source>
+        <translation>Show the missed calls</translation>
+    </message>
+    <message>
+        <source>Mostra le chiamate ricevute</source>
+        <translation>Show the received calls</translation>
+    </message>
+    <message>
+        <source>Mostra le chiamate effettuate</source>
+        <translation>Show the made calls</translation>
+    </message>
+    <message>
+        <source>Lista espansa</source>
+        <translation>Expanded list</translation>
+    </message>
+    <message>
+        <source>Una riga per ogni chiamata invece di una per numero</source>
+        <translation>One row for every call instead of one per number</translation>
+    </message>
+    <message>
+        <source>Cancella...</source>
+        <translation>Delete...</translation>
+    </message>
+    <message>
+        <source>Cancella</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Cancella tutte le chiamate memorizzate</source>
+        <translation>Delete all the stored calls</translation>
+    </message>
+    <message>
+        <source>Stampa...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Stampa</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Stampa la lista delle chiamate</source>
+        <translation>Print the call list</translation>
+    </message>
+    <message>
+        <source>Invio richiama il numero della riga; un clic su un&apos;intestazione ordina</source>
+        <translation>Enter calls the row&apos;s number back; a click on a header sorts</translation>
+    </message>
+</context>
+<context>
+    <name>CallListModel</name>
+    <message>
+        <source>Chiamata persa</source>
+        <translation>Missed call</translation>
+    </message>
+    <message>
+        <source>Chiamata ricevuta</source>
+        <translation>Received call</translation>
+    </message>
+    <message>
+        <source>Chiamata effettuata</source>
+        <translation>Made call</translation>
+    </message>
+</context>
 </TS>

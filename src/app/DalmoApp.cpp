@@ -1,4 +1,6 @@
 #include "app/DalmoApp.h"
+
+#include "base/DebugTrace.h"
 #include "platform/AudioSystems.h"
 
 #include <QApplication>
@@ -42,6 +44,9 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   AttachDirectories(session_.model, directories_);
   callHandler_ = std::make_unique<CallHandlerDb>(*store_, &link_.State());
   session_.missedCalls = callHandler_.get();
+  calls_ = std::make_unique<CCallInfo>(callHandler_.get());
+  AttachCallList(session_.model, *calls_);
+  if (!calls_->RegisterHandler(link_)) std::abort();  // a fresh table takes it
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {
     ui::SetMessageBoxInterceptor([log](const ui::MessageBoxCall& call) {
@@ -193,7 +198,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,
                              sink_,       audio_.get(), &directories_,
-                             callHandler_.get()};
+                             callHandler_.get(), calls_.get()};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -235,6 +240,10 @@ void CDalmoApp::Shutdown() {
   audio_.reset();
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
+  // After the link: no record changes the list any more.
+  if (calls_->SaveCalls() == CallStoreSave::kFailed) {
+    DebugTrace("the call list could not be saved; the store before stays");
+  }
   instance_.reset();
   StopMissedCalls(true);
 }

@@ -34,6 +34,7 @@
 #include "base/SettingsStore.h"
 #include "directory/DirectoryCopy.h"
 #include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -74,6 +75,9 @@ class CDalmoApp {
   std::unique_ptr<SettingsStore> store_;
   // Declared before the link, so it outlives the receive thread.
   ui::UiLinkEventSink sink_;
+  // The call list; before the link, so it outlives the receive thread that
+  // merges records into it.
+  std::unique_ptr<CCallInfo> calls_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

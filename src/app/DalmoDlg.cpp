@@ -24,6 +24,7 @@
 #include "directory/DirectoryCopy.h"
 #include "directory/gui/PpdipDlg.h"
 #include "directory/gui/PpdirDlg.h"
+#include "history/gui/PcalsDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -111,8 +112,26 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   if (context_.callHandler && context_.callHandler->Active()) {
     heartbeat_.start(kHeartbeatFirstMs);
   }
+  if (context_.calls) {
+    calls_ = std::make_unique<CPcalsDlg>(*context_.calls, context_.link, context_.store, this);
+    calls_->hide();
+    if (ReadWindowActive(context_.store, kPcalsWindow).value_or(0) != 0) ToggleCallList();
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
+}
+
+void CDalmoDlg::ToggleCallList() {
+  if (!calls_) return;
+  if (calls_->isVisible()) {
+    calls_->SaveWindowRecord();
+    calls_->hide();
+    return;
+  }
+  calls_->Refresh();
+  calls_->show();
+  calls_->raise();
+  calls_->activateWindow();
 }
 
 CDalmoDlg::~CDalmoDlg() {
@@ -346,9 +365,11 @@ void CDalmoDlg::OnButton(int id) {
     case control::kMinimise:
       showMinimized();
       break;
-    case control::kMessages:
     case control::kCalls:
-      // The messages and call list panels open here once they exist.
+      ToggleCallList();
+      break;
+    case control::kMessages:
+      // The messages panel opens here once it exists.
       break;
     default:
       break;
@@ -505,6 +526,10 @@ void CDalmoDlg::SaveWindowRecords() {
   }
   for (const auto& [name, panel] : panels) {
     if (panel) panel->SaveWindowRecord();
+  }
+  if (calls_) {
+    if (calls_->isVisible()) calls_->SaveWindowRecord();
+    (void)WriteWindowActive(context_.store, kPcalsWindow, calls_->isVisible() ? 1 : 0);
   }
 }
 

@@ -53,6 +53,7 @@ namespace zy {
 
 class DirectoryPanel;
 enum class DirectoryKind;
+class CPcalsDlg;
 
 namespace ui {
 class AudioStatusLine;
@@ -185,6 +186,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   DirectoryPanel* ShowPanel(DirectoryKind kind);
   // The panels that were visible when the phone last closed.
   void RestorePanels();
+  void ToggleCallList();
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
@@ -207,6 +209,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::optional<QPoint> dragOffset_;
   std::unique_ptr<DirectoryPanel> ppdir_;
   std::unique_ptr<DirectoryPanel> ppdip_;
+  // The call list panel, created hidden with the window (when there is a
+  // list); button 1059 shows and hides it.
+  std::unique_ptr<CPcalsDlg> calls_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

@@ -12,6 +12,7 @@
 
 #include "base/SettingsStore.h"
 #include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
@@ -55,6 +56,8 @@ struct PhoneWindowContext {
   // The call handler's database, for the heartbeat's timer; null or
   // inactive: no timer.
   CallHandlerDb* callHandler = nullptr;
+  // The call list the calls panel shows; null: no panel.
+  CCallInfo* calls = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

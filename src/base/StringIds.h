@@ -84,6 +84,12 @@ inline constexpr int kStrTrayRinging = 61821;  // also the notice's title
 inline constexpr int kStrTrayInCall = 61822;
 inline constexpr int kStrTrayLinkLost = 61823;
 inline constexpr int kStrTrayMissedCall = 61824;
+// The call list.
+inline constexpr int kStrFromTo = 212;        // column "Da/a"
+inline constexpr int kStrReceivedMade = 273;  // column "Ricevuta/effettuata"
+inline constexpr int kStrOccurrences = 252;   // column "Occorrenze"
+inline constexpr int kStrDeleteCallsQuestion = 369;
+inline constexpr int kStrCallsNotDeleted = 61870;  // the stored history could not be deleted
 
 // The directories and their files.
 inline constexpr int kStrSameFieldTwice = 205;

@@ -3,7 +3,13 @@
 namespace zy {
 
 bool FrameHandlers::Register(uint16_t code, Handler handler, FrameKind kind) {
-  if (!handler) return false;
+  if (!handler || Sealed()) return false;
+  // A code that is only ignored (records of a subsystem the program may
+  // lack) is taken over by the subsystem that consumes it.
+  if (auto it = table_.find(code); it != table_.end() && !it->second.handler) {
+    it->second = Entry{std::move(handler), kind};
+    return true;
+  }
   return Add(code, Entry{std::move(handler), kind});
 }
 

@@ -38,8 +38,8 @@ class FrameHandlers {
     FrameKind kind = FrameKind::kEvent;
   };
 
-  // False when the code has an entry already, the handler is empty, or the
-  // table is sealed.
+  // False when the code has a handler already, the handler is empty, or the
+  // table is sealed. A code that is only ignored is taken over.
   [[nodiscard]] bool Register(uint16_t code, Handler handler, FrameKind kind = FrameKind::kEvent);
   // A code with nothing to do: not acted on, not cached. False as for
   // Register.

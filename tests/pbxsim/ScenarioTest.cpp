@@ -299,6 +299,17 @@ TEST(ScenarioErrors, BadInputIsReportedWithItsPlace) {
       {R"({"records": [{"owner": 1, "text": "a"}]})", "missing \"param\""},
       {R"({"modeNames": {"10": "x"}})", "modeNames.10"},
       {R"({"lines": [{"owner": 1}]})", "lines[0]"},
+      {R"({"callRecords": [{"extension": "201", "type": 1, "number": "5", "date": "2026-12-13 14:05"}]})",
+       "callRecords[0].extension"},
+      {R"({"extensions": [{"id": 18, "number": "201"}], "callRecords": [{"extension": "201", "type": 4,
+          "number": "5", "date": "2026-12-13 14:05"}]})",
+       "callRecords[0].type"},
+      {R"({"extensions": [{"id": 18, "number": "201"}], "callRecords": [{"extension": "201", "type": 1,
+          "number": "5", "date": "2026-13-13 14:05"}]})",
+       "callRecords[0].date"},
+      {R"({"extensions": [{"id": 18, "number": "201"}], "callRecords": [{"extension": "201", "type": 1,
+          "number": "5"}]})",
+       "missing \"date\""},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
@@ -308,6 +319,31 @@ TEST(ScenarioErrors, BadInputIsReportedWithItsPlace) {
     } catch (const ScenarioError& e) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(ScenarioCallRecords, FromJsonAndGenerated) {
+  Scenario s = Scenario::FromJson(R"({"extensions": [{"id": 18, "number": "201"}],
+      "callRecords": [{"extension": "201", "type": 2, "number": "0612345678", "partyId": "0x305",
+                       "callId": 7, "date": "2026-12-13 14:05"}]})");
+  ASSERT_EQ(s.CallRecords().size(), 1u);
+  const CallRecord& r = s.CallRecords()[0];
+  EXPECT_EQ(r.extensionId, 18);
+  EXPECT_EQ(r.type, 2);
+  EXPECT_EQ(r.number, "0612345678");
+  EXPECT_EQ(r.partyId, 0x305);
+  EXPECT_EQ(r.callId, 7u);
+  EXPECT_EQ(r.year, 2026);
+  EXPECT_EQ(r.month, 12);
+  EXPECT_EQ(r.day, 13);
+  EXPECT_EQ(r.hour, 14);
+  EXPECT_EQ(r.minute, 5);
+
+  s.GenerateCallRecords(18, 6, std::chrono::system_clock::now());
+  ASSERT_EQ(s.CallRecords().size(), 7u);
+  for (size_t i = 1; i < 7; ++i) {
+    EXPECT_EQ(s.CallRecords()[i].type, 1 + (i - 1) % 3) << i;
+    EXPECT_EQ(s.CallRecords()[i].number.size(), 10u) << i;
   }
 }
 

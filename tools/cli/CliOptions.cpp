@@ -18,6 +18,12 @@ const char* const kUsage =
     "                      --stay keep the session: lines typed are sent as keys\n"
     "                      (\"offhook\", \"onhook\"), display lines print as L01|text\n"
     "  tariff check|cost|mask ...  the tariff table and costs ('tariff' alone for help)\n"
+    "  calls [--expanded] [--wait S] [--dial N] [--delete] [--save]\n"
+    "                      log in, load the call list from the phone's store, merge the\n"
+    "                      PBX's records (for S more seconds), print\n"
+    "                      N|TYPE|OCC|DD/MM HH:MM|YY|PARTY|CALLID|NUMBER|SHOWN per entry;\n"
+    "                      --dial calls entry N back, --delete deletes the history,\n"
+    "                      --save writes the store (exit 3 when it fails)\n"
     "  call NUMBER SECONDS [--capture FILE.wav] [--playback FILE.wav]\n"
     "                      off hook, dial NUMBER, carry the call's audio for SECONDS\n"
     "                      (microphone from --capture, silent without; what is heard\n"
@@ -138,6 +144,20 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       (a == "--poll-ms" ? o.pollMs : a == "--own-id" ? o.ownId : o.node) = *n;
     } else if (a == "--stay") {
       o.stay = true;
+    } else if (a == "--expanded") {
+      o.expanded = true;
+    } else if (a == "--delete") {
+      o.deleteHistory = true;
+    } else if (a == "--save") {
+      o.save = true;
+    } else if (a == "--wait") {
+      const auto n = number(i, a, 0, 86400);
+      if (!n) return std::nullopt;
+      o.waitSeconds = static_cast<int>(*n);
+    } else if (a == "--dial") {
+      const auto n = number(i, a, 1, 0xFFFFFFFFu);
+      if (!n) return std::nullopt;
+      o.dial = *n;
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&

@@ -19,6 +19,13 @@ struct Options {
   int tickMs = 5000;      // keep-alive timer period
   int timeoutMs = 10000;  // reply time-out
   bool stay = false;      // login --stay
+  // calls: the list in expanded form, how long to stay for records, the
+  // entry to call back (from 1), delete the history, save the store.
+  bool expanded = false;
+  int waitSeconds = 0;
+  std::optional<uint32_t> dial;
+  bool deleteHistory = false;
+  bool save = false;
 
   std::optional<std::string> capture;   // call: the microphone's WAV file
   std::optional<std::string> playback;  // call: where the received audio is written

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,9 @@
 #include "base/SettingsStore.h"
 #include "base/StringIds.h"
 #include "directory/DirectoryCopy.h"
+#include "history/CallDisplay.h"
+#include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkEventQueue.h"
@@ -32,6 +36,7 @@
 #include "phone/Session.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
+#include "platform/qt/QtAppPaths.h"
 #include "platform/qt/QtSettingsStore.h"
 #endif
 
@@ -41,6 +46,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitNotFound = 1;
 constexpr int kExitLink = 2;
+constexpr int kExitNotSaved = 3;  // calls --save: the store was not written
 
 // Prints a Windows-1252 text on the UTF-8 terminal.
 void PrintLine(FILE* out, const std::string& cp1252) {
@@ -486,6 +492,78 @@ int Dir(LinkClient& link, Events& events, const Options& o, const StartupSetting
   return status;
 }
 
+// calls: logs in, loads the call list from the phone's store (or the call
+// handler's database) and merges the PBX's records, as the phone does; then
+// dials, deletes and saves as asked, and prints the list.
+int Calls(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          CCallInfo& calls, int maskLength) {
+  AppSession session;
+  session.settings = settings;
+  AttachCallList(session.model, calls);
+  calls.SetExpanded(o.expanded);
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) {
+      events.WaitForFailure(std::chrono::steady_clock::now());
+      if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+      PrintLine(stdout, LoadString(kStrGenericConnectError));
+    } else {
+      PrintLine(stdout, SessionMessageText(login.message));
+    }
+    return kExitNotFound;
+  }
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  // Records that come on their own (calls made meanwhile) are merged too.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(o.waitSeconds);
+  while (std::chrono::steady_clock::now() < until) {
+    link.KeepAliveTick();
+    if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (o.dial) {
+    const auto list = calls.Snapshot();
+    if (*o.dial > list.size() || !DialBack(link, list[*o.dial - 1])) {
+      std::printf("not dialled\n");
+      return kExitNotFound;
+    }
+  }
+  if (o.deleteHistory) {
+    if (!calls.DeleteCalls(link)) {
+      std::printf("not deleted\n");
+      return kExitNotFound;
+    }
+    calls.ClearCalls();
+    if (!calls.RequestCallRecords(link)) {
+      PrintLine(stdout, LoadString(kStrGenericConnectError));
+      return kExitNotFound;
+    }
+  }
+  const auto list = calls.Snapshot();
+  if (o.save) {
+    std::error_code ec;  // a folder that cannot be made fails the save below
+    std::filesystem::create_directories(calls.StorePath(0).parent_path(), ec);
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const CCallEntry& e = list[i];
+    std::printf("%zu|%u|%u|%s|%02u|0x%04x|%u|%s|%s\n", i + 1, e.type, e.occurrences,
+                CallDateText(e).c_str(), e.year, e.partyId, e.callId,
+                Cp1252ToUtf8(e.number).c_str(),
+                Cp1252ToUtf8(MaskedCallNumber(e.number, maskLength)).c_str());
+  }
+  std::fflush(stdout);
+  if (o.save) {
+    const CallStoreSave saved = calls.SaveCalls();
+    if (saved == CallStoreSave::kFailed || saved == CallStoreSave::kKept) {
+      std::fprintf(stderr, "zyphone-cli: the call list was not saved\n");
+      return kExitNotSaved;
+    }
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -506,13 +584,26 @@ int Run(int argc, char** argv) {
   if (o.command == "tariff") return RunTariff(o.args, stored);
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
-      o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir") {
+      o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
+      o.command != "calls") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
 
   StartupSettings settings;
   if (stored) settings = LoadStartupSettings(*stored);
+  int maskLength = -1;
+  // The call list's store: the phone's data folder (the current one
+  // without the phone's settings).
+  std::string callFolder = ".";
+  CallHandlerDb* database = nullptr;
+#if ZYPHONE_HAVE_QT
+  maskLength = CallMaskLength(store);
+  callFolder = DataFolder().toStdString();
+  // The missed-call manager's database, as the phone starts it.
+  CallHandlerDb callHandler(store);
+  database = &callHandler;
+#endif
   std::string host;
   if (o.host) {
     host = *o.host;
@@ -538,6 +629,16 @@ int Run(int argc, char** argv) {
   }
   // The first login's charge step comes before anything reaches the PBX.
   if (o.command == "login" && !ChargingStepForLogin(stored)) return kExitNotFound;
+  // The call list takes its records from the first frame on.
+  CCallInfo calls(database);
+  calls.SetStoreFolder(callFolder);
+  if (o.command == "calls") {
+    if (!calls.RegisterHandler(link)) return kExitLink;
+    if (database && database->Restart() < 0) {
+      PrintLine(stdout, LoadString(kStrCallHandlerStartFailed));
+      return kExitLink;
+    }
+  }
   if (!link.OpenLink()) return LinkFailure(link.LastErrorStringId(), link.LastErrorCode());
 
   if (o.command == "param") return Param(link, events, o);
@@ -545,6 +646,7 @@ int Run(int argc, char** argv) {
   if (o.command == "login") return Login(link, events, o, settings, stored);
   if (o.command == "call") return Call(link, events, o, settings);
   if (o.command == "dir" || o.command == "pdir") return Dir(link, events, o, settings);
+  if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
   return Watch(link, events, o);
 }
 

@@ -763,4 +763,13 @@ std::vector<CallRecord> CallModel::Records(uint16_t extensionId) const {
 
 void CallModel::ClearRecords(uint16_t extensionId) { records_.erase(extensionId); }
 
+CallRecord CallModel::AddRecord(CallRecord record) {
+  if (record.callId == 0) record.callId = nextCallId_++;
+  Keep(record);
+  if (loggedIn_ && extId_ == record.extensionId) {
+    sink_.SendToPhone(extId_, kCallRecordCode, record.Payload());
+  }
+  return record;
+}
+
 }  // namespace pbxsim

@@ -78,6 +78,10 @@ class CallModel {
   CallInfo Info() const;
   std::vector<CallRecord> Records(uint16_t extensionId) const;
   void ClearRecords(uint16_t extensionId);
+  // A record made from outside (the scenario, a command, a test): kept for
+  // its extension and sent when that extension is logged in. A call id of 0
+  // takes the next one.
+  CallRecord AddRecord(CallRecord record);
 
  private:
   struct Line {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "pbxsim/Frame.h"
 
@@ -247,6 +248,32 @@ DataMemory Scenario::BuildDataMemory() const {
   }
   for (const auto& [key, value] : records_) mem[key] = value;
   return mem;
+}
+
+}  // namespace pbxsim
+
+namespace pbxsim {
+
+void Scenario::GenerateCallRecords(uint16_t extensionId, int count,
+                                   std::chrono::system_clock::time_point newest) {
+  for (int i = 0; i < count; ++i) {
+    const std::time_t t =
+        std::chrono::system_clock::to_time_t(newest - std::chrono::minutes(count - 1 - i));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    CallRecord r;
+    r.extensionId = extensionId;
+    r.type = static_cast<uint8_t>(1 + i % 3);
+    char number[16];
+    std::snprintf(number, sizeof number, "06%08d", (i * 7919) % 100000000);
+    r.number = number;
+    r.year = tm.tm_year + 1900;
+    r.month = tm.tm_mon + 1;
+    r.day = tm.tm_mday;
+    r.hour = tm.tm_hour;
+    r.minute = tm.tm_min;
+    callRecords_.push_back(std::move(r));
+  }
 }
 
 }  // namespace pbxsim

@@ -428,7 +428,7 @@ Scenario Scenario::FromJson(const std::string& text) {
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
-             "directory"});
+             "directory", "callRecords"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -542,6 +542,39 @@ Scenario Scenario::FromJson(const std::string& text) {
           std::chrono::milliseconds(Number(r["afterLoginMs"], "ringIn.afterLoginMs", 86400000));
     }
     s.SetRingIn(plan);
+  }
+  if (j.contains("callRecords")) {
+    const json& arr = Array(j["callRecords"], "callRecords");
+    for (size_t i = 0; i < arr.size(); ++i) {
+      const std::string where = At("callRecords", i);
+      const json& r = arr[i];
+      CheckKeys(r, where, {"extension", "type", "number", "partyId", "callId", "date"});
+      for (const char* key : {"extension", "type", "number", "date"}) {
+        if (!r.contains(key)) Fail(where, std::string("missing \"") + key + "\"");
+      }
+      const Extension* e = s.FindExtension(DecimalText(r["extension"], where + ".extension"));
+      if (!e) Fail(where + ".extension", "no such extension");
+      CallRecord c;
+      c.extensionId = e->id;
+      c.type = static_cast<uint8_t>(Number(r["type"], where + ".type", 3));
+      if (c.type == 0) Fail(where + ".type", "1 missed, 2 received or 3 made");
+      c.number = Text(r["number"], where + ".number");
+      if (r.contains("partyId")) {
+        c.partyId = static_cast<uint16_t>(Number(r["partyId"], where + ".partyId", 0xFFFF));
+      }
+      if (r.contains("callId")) {
+        c.callId = static_cast<uint32_t>(Number(r["callId"], where + ".callId", 0xFFFFFFFFu));
+      }
+      const std::string date = Text(r["date"], where + ".date");
+      char tail = 0;
+      if (std::sscanf(date.c_str(), "%4d-%2d-%2d %2d:%2d%c", &c.year, &c.month, &c.day, &c.hour,
+                      &c.minute, &tail) != 5 ||
+          c.year < 2000 || c.year > 2255 || c.month < 1 || c.month > 12 || c.day < 1 ||
+          c.day > 31 || c.hour > 23 || c.minute > 59 || c.hour < 0 || c.minute < 0) {
+        Fail(where + ".date", "\"YYYY-MM-DD HH:MM\"");
+      }
+      s.AddCallRecord(std::move(c));
+    }
   }
   return s;
 }

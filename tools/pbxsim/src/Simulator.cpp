@@ -488,6 +488,7 @@ struct Simulator::Impl final : CallSink {
 Simulator::Simulator(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   impl_->memory = scenario.BuildDataMemory();
   impl_->keepAlive = scenario.KeepAlivePeriod();
+  for (const CallRecord& r : scenario.CallRecords()) (void)impl_->call.AddRecord(r);
   impl_->scenario = std::move(scenario);
 }
 
@@ -752,6 +753,13 @@ bool Simulator::HangUpRemote() {
   bool ok = impl_->call.RemoteHangUp();
   impl_->changed.notify_all();
   return ok;
+}
+
+CallRecord Simulator::AddCallRecord(CallRecord record) {
+  std::lock_guard lk(impl_->mu);
+  CallRecord kept = impl_->call.AddRecord(std::move(record));
+  impl_->changed.notify_all();
+  return kept;
 }
 
 std::vector<CallRecord> Simulator::CallRecords(uint16_t extensionId) const {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -30,10 +31,12 @@ constexpr const char* kUsage =
     "              [--ring-in NUMBER[:NAME]] [--ring-in-after-ms N] [--commands]\n"
     "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
     "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA]\n"
+    "              [--generate-call-records EXT N]...\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
     "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
+    "          | record TYPE NUMBER [PARTY] [CALLID]\n"
     "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
     "          with --call-handler: tick stop | tick start | bump\n";
 
@@ -178,6 +181,33 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     } else {
       return kCommandHelp;
     }
+  } else if (cmd == "record" && !arg.empty()) {
+    // For the extension logged in, dated now.
+    std::istringstream more(rest);
+    std::string number, party = "0", callId = "0";
+    more >> number >> party >> callId;
+    unsigned long type = 0, p = 0, id = 0;
+    const pbxsim::LoginInfo login = sim.Login();
+    ok = login.loggedIn && !number.empty() && ParseNumber(arg.c_str(), 3, type) && type >= 1 &&
+         ParseNumber(party.c_str(), 0xFFFF, p) && ParseNumber(callId.c_str(), 0xFFFFFFFFul, id);
+    if (ok) {
+      const std::time_t t = std::time(nullptr);
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      pbxsim::CallRecord r;
+      r.extensionId = login.extensionId;
+      r.type = static_cast<uint8_t>(type);
+      r.number = number;
+      r.year = tm.tm_year + 1900;
+      r.month = tm.tm_mon + 1;
+      r.day = tm.tm_mday;
+      r.hour = tm.tm_hour;
+      r.minute = tm.tm_min;
+      r.partyId = static_cast<uint16_t>(p);
+      r.callId = static_cast<uint32_t>(id);
+      const pbxsim::CallRecord kept = sim.AddCallRecord(r);
+      return "record " + std::to_string(kept.callId) + "\n";
+    }
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +
@@ -226,6 +256,7 @@ int main(int argc, char** argv) {
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
   std::optional<std::string> ringIn;
   std::optional<pbxsim::CallHandlerConfig> callHandler;
+  std::vector<std::pair<std::string, unsigned long>> generatedRecords;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -288,6 +319,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       ringInAfterMs = n;
+    } else if (a == "--generate-call-records") {
+      std::string extension = value();
+      if (!ParseNumber(value(), 100000, n)) {
+        std::cerr << "pbxsim: bad number of call records\n";
+        return 2;
+      }
+      generatedRecords.emplace_back(extension, n);
     } else if (a == "--generate-extensions") {
       if (!ParseNumber(value(), 0xFFEF, n)) {
         std::cerr << "pbxsim: bad number of extensions\n";
@@ -359,6 +397,14 @@ int main(int argc, char** argv) {
     scenario.SetMediaSettings(ms);
   }
   if (dialPauseMs) scenario.SetDialPause(std::chrono::milliseconds(*dialPauseMs));
+  for (const auto& [number, count] : generatedRecords) {
+    const pbxsim::Extension* e = scenario.FindExtension(number);
+    if (!e) {
+      std::cerr << "pbxsim: --generate-call-records: no extension " << number << "\n";
+      return 2;
+    }
+    scenario.GenerateCallRecords(e->id, static_cast<int>(count), std::chrono::system_clock::now());
+  }
   if (ringIn || ringInAfterMs) {
     pbxsim::RingInPlan plan = scenario.RingIn().value_or(pbxsim::RingInPlan{});
     if (ringIn) {

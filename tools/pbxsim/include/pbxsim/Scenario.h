@@ -205,6 +205,15 @@ class Scenario {
   void SetDialPause(std::chrono::milliseconds pause) { dialPause_ = pause; }
   std::chrono::milliseconds DialPause() const { return dialPause_; }
 
+  // Call records the simulator keeps from the start, as if the calls had
+  // happened (a call id of 0 takes the next one).
+  void AddCallRecord(CallRecord record) { callRecords_.push_back(std::move(record)); }
+  const std::vector<CallRecord>& CallRecords() const { return callRecords_; }
+  // `count` records for an extension: missed, received and made in turn, to
+  // outside numbers, one minute apart ending at `newest`.
+  void GenerateCallRecords(uint16_t extensionId, int count,
+                           std::chrono::system_clock::time_point newest);
+
   // An incoming call placed after every login.
   void SetRingIn(std::optional<RingInPlan> plan) { ringIn_ = std::move(plan); }
   const std::optional<RingInPlan>& RingIn() const { return ringIn_; }
@@ -230,6 +239,7 @@ class Scenario {
   std::chrono::milliseconds dialPause_{3000};
   std::optional<RingInPlan> ringIn_;
   DirectorySection directory_;
+  std::vector<CallRecord> callRecords_;
 };
 
 }  // namespace pbxsim

@@ -130,6 +130,10 @@ class Simulator {
   bool HangUpRemote();
   // Call records kept for an extension, oldest first.
   std::vector<CallRecord> CallRecords(uint16_t extensionId) const;
+  // Keeps a record for its extension as if the call had happened, and sends
+  // it when that extension is logged in; a call id of 0 takes the next one.
+  // The record as kept.
+  CallRecord AddCallRecord(CallRecord record);
   // Additions to the scenario's services and settings, for calls from now on.
   void AddMediaService(MediaService service);
   void SetMediaSettings(MediaSettings settings);

@@ -1,0 +1,56 @@
+// What the call list shows and dials for an entry: the masked number, the
+// date text, and the keys that call the other party back.
+//
+// Threading: plain functions; any thread. DialBack sends keys on the link
+// and so runs on the owner thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/SettingsStore.h"
+#include "history/CallInfo.h"
+#include "link/LinkClient.h"
+
+namespace zy {
+
+// The number as shown with a mask length (-1: unchanged): a text whose
+// second character is not a digit (a one-character text too) stays as it
+// is; otherwise its last k characters become '*', k being the mask length at
+// most the text's length, not counting a leading '<'.
+std::string MaskedCallNumber(std::string_view number, int maskLength);
+
+// The mask length of the settings: -1 (numbers shown as received) unless
+// "CheckDMD" is present and not 1 and "MaskDigits" is a number of 0 or more.
+int CallMaskLength(const SettingsStore& store);
+
+// "%02d/%02d %02d:%02d" of day, month, hour and minute.
+std::string CallDateText(const CCallEntry& entry);
+
+// The owners of the system values (parameter 0x2501) that dialling back
+// puts before a number.
+inline constexpr uint16_t kParamDialPrefix = 0x2501;
+inline constexpr uint16_t kPrefixOwnerLong = 1;    // before six or more digits
+inline constexpr uint16_t kPrefixOwnerLine = 37;   // a trunk line's party id
+inline constexpr uint16_t kPrefixOwnerRoute = 38;  // a route's party id
+
+// The system value of an owner, nothing when the PBX has none.
+using SystemValueFn = std::function<std::optional<std::string>(uint16_t owner)>;
+
+// The text that calls back a number reached through a party id.
+std::string DialBackString(std::string_view number, uint16_t partyId,
+                           const SystemValueFn& systemValue);
+
+// Only the characters a phone dials ('0'-'9', '*', '#'): a text like
+// "Privato" gives nothing, never keys that move the display.
+std::string DialCharacters(std::string_view text);
+
+// Sends the keys that call an entry back, reading the system values from
+// the PBX. False when nothing could be dialled (no dial character) or a key
+// could not be sent.
+[[nodiscard]] bool DialBack(LinkClient& link, const CCallEntry& entry);
+
+}  // namespace zy
