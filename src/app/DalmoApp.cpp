@@ -10,6 +10,7 @@
 
 #include "app/DalmoDlg.h"
 #include "app/WelcomeDlg.h"
+#include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
 #include "media/AudioDevice.h"
@@ -37,6 +38,21 @@ bool BringToFront(QWidget* window) {
 
 CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
     : store_(std::move(store)), link_(&sink_) {
+  AttachDirectories(session_.model, directories_);
+  pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
+  // The wait cursor of a pipe request is posted to the window thread.
+  pipe_->SetWaitCursor([](bool on) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [on] {
+          if (on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+          } else {
+            QApplication::restoreOverrideCursor();
+          }
+        },
+        Qt::QueuedConnection);
+  });
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {
     ui::SetMessageBoxInterceptor([log](const ui::MessageBoxCall& call) {
@@ -128,6 +144,7 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
   {
     CWelcomeDlg welcome(*store_, link_, session_);
     welcome.SetChargeData(charge_);
+    welcome.SetPipeStep([this, &welcome](Language) { return StartPipe(&welcome); });
     welcome.SetAudioDialog([this](QWidget* parent) {
       AudioDeviceIds ids = ResolveAudioDevices(audio_->Devices(), *store_);
       ShowSpeakersDialog(parent, audio_->Devices(), *store_, ids);
@@ -177,6 +194,13 @@ int CDalmoApp::RunPhoneWindow() {
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
   frontWindow_ = window;
+  // The pipe dials from now on: busy while the phone is in use or one of
+  // the program's modal dialogs is open.
+  if (auto* phone = dynamic_cast<CDalmoDlg*>(phoneWindow_.get())) {
+    pipe_->SetPhone([phone] {
+      return (phone->PhoneCore().SharedStatus() & 0x01) != 0 || phone->ModalFlag().load();
+    });
+  }
   QApplication::setQuitOnLastWindowClosed(true);
   window->show();
   DeliverNumbers();
@@ -208,19 +232,45 @@ void CDalmoApp::DeliverNumbers() {
 void CDalmoApp::Shutdown() {
   // In this order: sounds, audio and RTP stop; the link closes; the
   // data-memory cache empties; the call list is saved, the WiFi plans and
-  // the accelerator tables go, the named-pipe server and the missed-call
-  // manager stop (once they exist).
+  // the accelerator tables go, the missed-call manager stops (once they
+  // exist); the local command pipe stops last.
+  pipe_->SetPhone({});
   phoneWindow_.reset();
   audio_.reset();
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
   instance_.reset();
+  StopPipe();
+}
+
+bool CDalmoApp::StartPipe(QWidget* parent) {
+  const PipeSettings settings = ReadPipeSettings(*store_);
+  if (!settings.run) return true;
+  // A second "Entra..." keeps the server that runs.
+  if (pipeServer_ && pipeServer_->Running()) return true;
+  pipe_->SetLog(settings.log ? std::optional<std::string>(kPipeLogFile) : std::nullopt);
+  const auto path = LocalCommandPath(std::string(kPipeName));
+  auto server = std::make_unique<LocalCommandServer>(*pipe_);
+  if (!path || server->Open(*path) != LocalCommandServer::OpenResult::kOk || !server->Start()) {
+    ui::NormalCursor normal;
+    ui::ShowError(parent, ui::UiLanguage::Instance().Text(kStrPipeStartFailed));
+    return false;
+  }
+  TestLog(QStringLiteral("pipe ") + QString::fromStdString(*path));
+  pipeServer_ = std::move(server);
+  return true;
+}
+
+void CDalmoApp::StopPipe() {
+  if (pipeServer_) pipeServer_->Stop();
+  pipeServer_.reset();
 }
 
 void CDalmoApp::CancelledLogin() {
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
   instance_.reset();
+  StopPipe();
 }
 
 }  // namespace zy

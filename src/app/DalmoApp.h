@@ -31,10 +31,13 @@
 #include "app/PhoneWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
+#include "automation/PipeService.h"
 #include "base/SettingsStore.h"
+#include "directory/DirectoryCopy.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
+#include "platform/LocalCommandServer.h"
 
 class QWidget;
 
@@ -65,6 +68,11 @@ class CDalmoApp {
   int RunPhoneWindow();
   void Shutdown();
   void CancelledLogin();
+  // The login's pipe step: starts the local command pipe when "CheckPipe"
+  // is on and it does not run yet; false (message 408 shown) stops the
+  // login.
+  bool StartPipe(QWidget* parent);
+  void StopPipe();
   void TestLog(const QString& line) const;
 
   std::unique_ptr<SettingsStore> store_;
@@ -74,6 +82,12 @@ class CDalmoApp {
   AppSession session_;
   // The tariff state, set up by each "Entra..." of the login dialog.
   CChargeData charge_;
+  // The directories the session loads (the pipe saves the system one).
+  Directories directories_;
+  // The local command pipe: its requests, and the socket that carries them
+  // (made at the first login that has "CheckPipe" on, stopped last).
+  std::unique_ptr<PipeService> pipe_;
+  std::unique_ptr<LocalCommandServer> pipeServer_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

@@ -56,8 +56,9 @@ void CFirstLogin::Cancel() {
 bool CFirstLogin::Prepare(const std::string& extension, const std::string& password,
                           const ShowMessageFn& show, Language language) {
   if (chargingStep_ && !chargingStep_(language)) return false;
-  // The named-pipe server and the missed-call manager are started here,
-  // before the connection, once they exist.
+  if (pipeStep_ && !pipeStep_(language)) return false;
+  // The missed-call manager is started here, before the connection, once
+  // it exists.
 
   // The typed texts become the stored ones, whatever the PBX says.
   for (const auto& [name, value] :
