@@ -39,7 +39,12 @@ bool BringToFront(QWidget* window) {
 CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
     : store_(std::move(store)), link_(&sink_) {
   AttachDirectories(session_.model, directories_);
+  if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
+    qWarning("zyphone: the charge records have no handler");
+  }
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
+  pipe_->SetChargeDocumentation(
+      MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));
   // The wait cursor of a pipe request is posted to the window thread.
   pipe_->SetWaitCursor([](bool on) {
     QMetaObject::invokeMethod(

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "accounting/ChargeData.h"
+#include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
@@ -82,6 +83,8 @@ class CDalmoApp {
   AppSession session_;
   // The tariff state, set up by each "Entra..." of the login dialog.
   CChargeData charge_;
+  // The charge records of the PBX's replies (the pipe's queries).
+  CChargeInfo chargeInfo_;
   // The directories the session loads (the pipe saves the system one).
   Directories directories_;
   // The local command pipe: its requests, and the socket that carries them

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "accounting/ChargeData.h"
+#include "accounting/ChargeDocumentation.h"
+#include "accounting/ChargeInfo.h"
 #include "base/DebugTrace.h"
 #include "directory/DirectoryCopy.h"
 #include "directory/DirectoryCsv.h"
@@ -44,6 +47,27 @@ PipeSettings ReadPipeSettings(const SettingsStore& store) {
   value.clear();
   settings.log = ReadSetting(store, kSettingCheckPipeLog, value) && value == "1";
   return settings;
+}
+
+ChargeDocumentFn MakeChargeDocumentation(LinkClient& link, CChargeInfo& info,
+                                         const CExtInfo& extensions, const CChargeData& charging) {
+  return [&link, &info, &extensions, &charging](bool perExtension,
+                                                const std::vector<uint16_t>& items, bool clear,
+                                                const std::string& file) {
+    const ChargeMode mode = perExtension ? ChargeMode::kPerExtension : ChargeMode::kPerAccountCode;
+    switch (SaveChargeDocumentation(link, info, mode, items, clear, file, extensions,
+                                    charging.MaskLength())) {
+      case ChargeFileResult::kOk:
+        return ChargeDocResult::kOk;
+      case ChargeFileResult::kCannotOpen:
+        return ChargeDocResult::kCannotOpen;
+      case ChargeFileResult::kRequestFailed:
+        return ChargeDocResult::kNoData;
+      case ChargeFileResult::kWriteFailed:
+        return ChargeDocResult::kWriteFailed;
+    }
+    return ChargeDocResult::kWriteFailed;
+  };
 }
 
 std::string LogBytesEntry(std::string_view heading, std::span<const uint8_t> bytes) {
@@ -142,12 +166,12 @@ std::string_view PipeService::SaveCharges(const PipeRequest& request) {
   const LinkState& state = link_.State();
 
   // 1. The charge option, as the menu decides it.
-  uint32_t options = 0;
-  if (const auto word = link_.ReadParameter(kSystemOwner, kParamSystemOptions)) {
-    options = ParseHexNumber(*word);
-  }
-  if (!document || state.ownId == kNoOwnId ||
-      !ChargeViewsActive(options, LayoutForEdition(state.edition))) {
+  if (!document || state.ownId == kNoOwnId) return kReplyNotActive;
+  // A PBX that does not answer cannot give the records either.
+  bool answered = false;
+  const auto word = link_.ReadParameter(kSystemOwner, kParamSystemOptions, &answered);
+  if (!answered) return kReplyNoData;
+  if (!ChargeViewsActive(word ? ParseHexNumber(*word) : 0, LayoutForEdition(state.edition))) {
     return kReplyNotActive;
   }
 

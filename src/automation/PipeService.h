@@ -60,6 +60,15 @@ enum class ChargeDocResult {
 using ChargeDocumentFn = std::function<ChargeDocResult(
     bool perExtension, const std::vector<uint16_t>& items, bool clear, const std::string& file)>;
 
+class CChargeData;
+class CChargeInfo;
+// The charge documentation of the charge core: the query through `info`
+// (one query at a time, process-wide), the file through a temporary renamed
+// over the target, the numbers masked as `charging` says. What a failed
+// request after a clearing one brought is still written.
+ChargeDocumentFn MakeChargeDocumentation(LinkClient& link, CChargeInfo& info,
+                                         const CExtInfo& extensions, const CChargeData& charging);
+
 // The log entries, as bytes.
 std::string LogBytesEntry(std::string_view heading, std::span<const uint8_t> bytes);
 std::string LogErrorEntry(int error);
