@@ -16,7 +16,9 @@ const char* const kUsage =
     "  watch SECONDS       stay connected, answer keep-alive polls, print every frame\n"
     "  login [--stay]      log in, load the model and print what the PBX grants; with\n"
     "                      --stay keep the session: lines typed are sent as keys\n"
-    "                      (\"offhook\", \"onhook\"), display lines print as L01|text\n"
+    "                      (\"offhook\", \"onhook\"), display lines print as L01|text;\n"
+    "                      --pipe PATH also serves the command pipe there (\"-\" for\n"
+    "                      the phone's own place), --pipe-log writes DalmLog.txt\n"
     "  tariff check|cost|mask ...  the tariff table and costs ('tariff' alone for help)\n"
     "  call NUMBER SECONDS [--capture FILE.wav] [--playback FILE.wav]\n"
     "                      off hook, dial NUMBER, carry the call's audio for SECONDS\n"
@@ -113,6 +115,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       (a == "--capture" ? o.capture : o.playback) = *v;
     } else if (a == "--stay") {
       o.stay = true;
+    } else if (a == "--pipe") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      o.pipe = *v == "-" ? std::string() : *v;
+    } else if (a == "--pipe-log") {
+      o.pipeLog = true;
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&

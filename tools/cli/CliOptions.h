@@ -18,6 +18,10 @@ struct Options {
   int tickMs = 5000;      // keep-alive timer period
   int timeoutMs = 10000;  // reply time-out
   bool stay = false;      // login --stay
+  // login --stay --pipe PATH: serve the command pipe at PATH ("" = the
+  // phone's own place) while the session stays.
+  std::optional<std::string> pipe;
+  bool pipeLog = false;  // --pipe-log: write DalmLog.txt in the current folder
 
   std::optional<std::string> capture;   // call: the microphone's WAV file
   std::optional<std::string> playback;  // call: where the received audio is written

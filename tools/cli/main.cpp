@@ -15,6 +15,7 @@
 #include "CliOptions.h"
 #include "DirCommand.h"
 #include "TariffCommands.h"
+#include "automation/PipeService.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
 #include "directory/DirectoryCopy.h"
@@ -28,6 +29,7 @@
 #include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
 #include "phone/Session.h"
+#include "platform/LocalCommandServer.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
 #include "platform/qt/QtSettingsStore.h"
@@ -315,6 +317,24 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   CliView view(events, true, nullptr);
   Phone phone(PhoneParts{link, session, events.Queue(), nullptr}, view);
   (void)phone.Start();  // a failed send shows as the link's failure below
+
+  // The command pipe, as the phone serves it: dials while the phone is idle
+  // and saves the system directory (the charge documentation is the
+  // window's: here it answers that the option is not active).
+  PipeService pipe(link, model.extensions, directories.system);
+  LocalCommandServer pipeServer(pipe);
+  if (o.pipe) {
+    pipe.SetPhone([&phone] { return (phone.SharedStatus() & 0x01) != 0; });
+    if (o.pipeLog) pipe.SetLog(std::string(kPipeLogFile));
+    const auto path = o.pipe->empty() ? LocalCommandPath(std::string(kPipeName)) : o.pipe;
+    if (!path || pipeServer.Open(*path) != LocalCommandServer::OpenResult::kOk ||
+        !pipeServer.Start()) {
+      PrintLine(stdout, LoadString(kStrPipeStartFailed));
+      return kExitLink;
+    }
+    std::printf("pipe %s\n", path->c_str());
+    std::fflush(stdout);
+  }
   // The reader shares its state by pointer: it is detached (a blocked read of
   // the terminal must not hold the exit) and may outlive this function.
   struct Input {
