@@ -63,50 +63,41 @@ bool ByChoice(uint32_t choice, bool match) { return choice == kChoiceOnly ? matc
 
 auto DateKey(const ChargeDateTime& t) { return std::make_tuple(t.year, t.month, t.day); }
 
-auto TimeKey(const ChargeDateTime& t) {
-  return std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
 int64_t SortValue(const CChargeEntry& r) { return IsAux(r) ? r.amount * 100 : r.cost; }
 
-// "a before b" in the ascending order of a column; the sort reverses it for
-// a descending column.
-bool Before(int column, const CChargeEntry& a, const CChargeEntry& b) {
-  const bool a08 = a.recordCode == kChargeExternalCall;
-  const bool b08 = b.recordCode == kChargeExternalCall;
+// The ascending order of the columns that do not sort by their text, as
+// one integer per record (col 4 sorts its codes the other way round).
+bool HasIntegerKey(int column) {
+  return column == kColTrunk || column == kColAccount || column == kColStart ||
+         column == kColPulses || column == kColCost;
+}
+
+int64_t IntegerKey(int column, const CChargeEntry& r) {
+  const bool external = r.recordCode == kChargeExternalCall;
   switch (column) {
     case kColTrunk:
-      if (a08 != b08) return b08;
-      return a08 && a.trunkLine < b.trunkLine;
-    case kColAccount: {
-      const bool ac = a08 || IsAux(a);
-      const bool bc = b08 || IsAux(b);
-      if (ac != bc) return bc;
-      return ac && a.accountCode > b.accountCode;
+      return external ? (int64_t{1} << 32) | r.trunkLine : 0;
+    case kColAccount:
+      return external || IsAux(r) ? (int64_t{1} << 32) | (0xFFFF - r.accountCode) : 0;
+    case kColStart: {
+      const ChargeDateTime& t = r.start;
+      return ((((int64_t{t.year} * 16 + t.month) * 32 + t.day) * 32 + t.hour) * 64 + t.minute) *
+                 64 +
+             t.second;
     }
-    case kColStart:
-      return TimeKey(a.start) < TimeKey(b.start);
-    case kColPulses: {
-      auto group = [](const CChargeEntry& r) {
-        if (r.recordCode != kChargeExternalCall) return 0;
-        return !r.externalNumber.empty() && r.externalNumber.front() == '<' ? 1 : 2;
-      };
-      const int ga = group(a);
-      const int gb = group(b);
-      if (ga != gb) return ga < gb;
-      return ga == 2 && a.pulses < b.pulses;
-    }
-    case kColCost:
-      return SortValue(a) < SortValue(b);
-    default: {
-      const std::string& ta = a.columnTexts[static_cast<size_t>(column)];
-      const std::string& tb = b.columnTexts[static_cast<size_t>(column)];
-      return std::lexicographical_compare(
-          ta.begin(), ta.end(), tb.begin(), tb.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-          });
-    }
+    case kColPulses:
+      if (!external) return 0;
+      if (!r.externalNumber.empty() && r.externalNumber.front() == '<') return int64_t{1} << 32;
+      return (int64_t{2} << 32) | r.pulses;
+    default:
+      return SortValue(r);
   }
+}
+
+bool TextBefore(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 }  // namespace
@@ -229,9 +220,21 @@ void ChargeView::Sort() {
   const bool ascending = ascending_[static_cast<size_t>(column)];
   // Rows start in container order, so equal rows keep it either way.
   std::sort(rows_.begin(), rows_.end());
+  if (HasIntegerKey(column)) {
+    std::vector<std::pair<int64_t, size_t>> keyed;
+    keyed.reserve(rows_.size());
+    for (size_t i : rows_) keyed.emplace_back(IntegerKey(column, records_[i]), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+      return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (size_t k = 0; k < keyed.size(); ++k) rows_[k] = keyed[k].second;
+    return;
+  }
+  const size_t c = static_cast<size_t>(column);
   std::stable_sort(rows_.begin(), rows_.end(), [&](size_t a, size_t b) {
-    return ascending ? Before(column, records_[a], records_[b])
-                     : Before(column, records_[b], records_[a]);
+    const std::string& ta = records_[a].columnTexts[c];
+    const std::string& tb = records_[b].columnTexts[c];
+    return ascending ? TextBefore(ta, tb) : TextBefore(tb, ta);
   });
 }
 

@@ -31,6 +31,10 @@ const char* const kUsage =
     "    delete SHORT | dial SHORT | export FILE [--header]\n"
     "    import FILE [--sep C] [--header] [--update] [--auto] [--map S,N,P,A]\n"
     "                      fields from 1, 0 for none; exit 1 when a message stops it\n"
+    "  charges ext|code LIST [--clear] [--out FILE]\n"
+    "                      the charge records of the extensions (numbers) or account\n"
+    "                      codes in LIST (comma-separated) as the lines of the charge\n"
+    "                      documentation file; --clear clears them on the PBX\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -124,7 +128,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
-               (o.command == "dir" || o.command == "pdir")) {
+               (o.command == "dir" || o.command == "pdir" || o.command == "charges")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -27,11 +27,13 @@ constexpr const char* kUsage =
     "              [--media-address ADDR] [--media-port N] [--dial-pause-ms N]\n"
     "              [--ring-in NUMBER[:NAME]] [--ring-in-after-ms N] [--commands]\n"
     "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
+    "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
     "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
-    "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n";
+    "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
+    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -170,6 +172,15 @@ std::string RunCommand(pbxsim::Simulator& sim, const std::string& line) {
     } else {
       return kCommandHelp;
     }
+  } else if ((cmd == "charge" || cmd == "credit") && !arg.empty()) {
+    // An amount in hundredths (decimal, a '-' allowed) and an account code.
+    std::istringstream r(rest);
+    long long amount = 0;
+    unsigned long account = 0;
+    if (!(r >> amount) || amount < -2147483648LL || amount > 2147483647LL) return kCommandHelp;
+    if (!(r >> account)) account = 0;
+    if (account > 0xFFFF) return kCommandHelp;
+    ok = sim.AddChargeFor(arg, cmd == "credit", amount, static_cast<uint16_t>(account));
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +
@@ -217,6 +228,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> recordDir, mediaAddress;
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
   std::optional<std::string> ringIn;
+  unsigned long generateCharges = 0, chargeSeed = 1, chargeStallAfter = 0;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -303,6 +315,21 @@ int main(int argc, char** argv) {
         return 2;
       }
       dropWrites.push_back(static_cast<uint16_t>(n));
+    } else if (a == "--generate-charges") {
+      if (!ParseNumber(value(), 10000000, generateCharges)) {
+        std::cerr << "pbxsim: bad number of charge records\n";
+        return 2;
+      }
+    } else if (a == "--charge-seed") {
+      if (!ParseNumber(value(), 0xFFFFFFFF, chargeSeed)) {
+        std::cerr << "pbxsim: bad seed\n";
+        return 2;
+      }
+    } else if (a == "--charge-stall-after") {
+      if (!ParseNumber(value(), 0xFFFFFFFF, chargeStallAfter)) {
+        std::cerr << "pbxsim: bad number of requests\n";
+        return 2;
+      }
     } else if (a == "--out") {
       out = value();
     } else if (a == "--help" || a == "-h") {
@@ -326,6 +353,16 @@ int main(int argc, char** argv) {
   if (directoryEntries || speedDials) {
     scenario.Directory().entries.clear();
     scenario.GenerateDirectory(static_cast<int>(directoryEntries), static_cast<int>(speedDials));
+  }
+  if (generateCharges) {
+    std::vector<std::pair<uint16_t, std::string>> owners;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.number) owners.emplace_back(e.id, *e.number);
+    }
+    for (auto& r : pbxsim::GenerateCharges(owners, static_cast<int>(generateCharges),
+                                           static_cast<uint32_t>(chargeSeed))) {
+      scenario.AddCharge(std::move(r));
+    }
   }
   if (keepAliveMs) scenario.SetKeepAlivePeriod(std::chrono::milliseconds(*keepAliveMs));
   for (auto& m : services) scenario.AddMediaService(std::move(m));
@@ -364,6 +401,7 @@ int main(int argc, char** argv) {
   // A long run must not keep every frame the phone ever sent.
   sim.SetReceivedLimit(1000);
   for (uint16_t p : dropWrites) sim.SetDropWrites(p, true);
+  if (chargeStallAfter) sim.SetChargeStallAfter(chargeStallAfter);
   std::mutex outMu;
   if (verbose) {
     sim.SetLogger([&outMu](const std::string& line) {
