@@ -104,6 +104,22 @@ TEST_F(PipeTest, ChargesThatCannotBeFetchedAnswerTheReceiveError) {
             "KO|ERRORE IN RICEZIONE DATI\0"s);
 }
 
+TEST_F(PipeTest, FailedRequestAfterAClearingOneStillWritesWhatWasCleared) {
+  Serve(Pbx(true));
+  ASSERT_TRUE(sim->AddChargeFor("201", false, 250, 7));
+  ASSERT_TRUE(sim->AddChargeFor("202", true, 100, 8));
+  sim->SetChargeStallAfter(1);  // 201 is answered (and cleared), 202 never
+  const fs::path out = folder / "addebiti.txt";
+  EXPECT_EQ(Ask(socketPath,
+                "[SALVADOCUMENTAZIONEADDEBITI|INTERNO|201,202|CANCELLA|" + out.string() + "]\0"s),
+            "KO|ERRORE IN RICEZIONE DATI\0"s);
+  // The PBX no longer has 201's record: the file does.
+  const std::string text = ReadFile(out);
+  EXPECT_EQ(text.rfind("201-Rossi;", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("2,50"), std::string::npos) << text;
+}
+
 TEST_F(PipeTest, SavedDirectoryIsTheCopyInListOrder) {
   Serve();
   const fs::path out = folder / "elenco.txt";
