@@ -334,3 +334,32 @@ TEST(PipeSettings, OnlyOneMeansOn) {
 
 }  // namespace
 }  // namespace zy::test
+
+namespace zy::test {
+namespace {
+
+TEST(LocalCommandPathTest, RuntimeFolderElseAPrivateFolderOfTheUsersOwn) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> restore =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+  EXPECT_EQ(LocalCommandPath("ZazIreviPipe"), "/run/user/4242/ZazIreviPipe");
+
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string folder = "/tmp/zyphone-" + std::to_string(geteuid());
+  EXPECT_EQ(LocalCommandPath("ZazIreviPipe"), folder + "/ZazIreviPipe");
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  // A folder open to others is not used.
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  EXPECT_EQ(LocalCommandPath("ZazIreviPipe"), std::nullopt);
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+  if (restore) setenv("XDG_RUNTIME_DIR", restore->c_str(), 1);
+}
+
+}  // namespace
+}  // namespace zy::test
