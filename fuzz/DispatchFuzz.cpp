@@ -1,10 +1,14 @@
 // Arbitrary frames handed whole to the dispatcher of a logged-in phone: the
 // input is cut into (subject, code, payload) frames with consistent lengths,
-// so every frame reaches DispatchFrame.
+// so every frame reaches DispatchFrame. The charge records go to their
+// container, per account code as a plain extension (the own-id rule).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "accounting/ChargeData.h"
+#include "accounting/ChargeInfo.h"
+#include "model/ExtInfo.h"
 #include "link/Frame.h"
 #include "link/LinkClient.h"
 
@@ -26,7 +30,16 @@ class Sink : public zy::LinkEventSink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sink sink;
+  zy::CChargeInfo charges;
+  zy::CChargeData charging;
+  zy::CExtInfo extensions;
   zy::LinkClient link(&sink);
+  if (!zy::RegisterChargeHandlers(link, charges, charging, extensions)) __builtin_trap();
+  if (size > 0 && (data[0] & 1)) {
+    // Per account code: the query stores the mode (no link: nothing sent).
+    zy::ChargeQuery query(charges);
+    (void)query.Request(link, zy::ChargeMode::kPerAccountCode, {}, false);
+  }
   link.State().ownId = 0x0010;
   link.State().minVersion = 2;
   link.State().maxVersion = 4;

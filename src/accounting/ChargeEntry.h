@@ -68,7 +68,7 @@ struct CChargeEntry {
   std::string externalNumber;  // a first '<' marks an incoming call
   std::string partyExtension;
   std::string extensionText;
-  int32_t amount = 0;  // charges and credits, in hundredths
+  int64_t amount = 0;  // charges and credits, in hundredths (a credit negated)
   int32_t cost = kCostNotComputed;
   uint32_t conversationTime = 0;  // seconds
   uint32_t totalTime = 0;         // seconds

@@ -12,6 +12,7 @@
 
 #include "app/DalmoDlg.h"
 #include "app/WelcomeDlg.h"
+#include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
 #include "media/AudioDevice.h"
@@ -47,6 +48,25 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   calls_ = std::make_unique<CCallInfo>(callHandler_.get());
   AttachCallList(session_.model, *calls_);
   if (!calls_->RegisterHandler(link_)) std::abort();  // a fresh table takes it
+  if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
+    qWarning("zyphone: the charge records have no handler");
+  }
+  pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
+  pipe_->SetChargeDocumentation(
+      MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));
+  // The wait cursor of a pipe request is posted to the window thread.
+  pipe_->SetWaitCursor([](bool on) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [on] {
+          if (on) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+          } else {
+            QApplication::restoreOverrideCursor();
+          }
+        },
+        Qt::QueuedConnection);
+  });
   testLog_ = qEnvironmentVariable("ZYPHONE_TEST_FORWARD_LOG");
   if (const QString log = qEnvironmentVariable("ZYPHONE_TEST_MESSAGE_LOG"); !log.isEmpty()) {
     ui::SetMessageBoxInterceptor([log](const ui::MessageBoxCall& call) {
@@ -138,6 +158,7 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
   {
     CWelcomeDlg welcome(*store_, link_, session_);
     welcome.SetChargeData(charge_);
+    welcome.SetPipeStep([this, &welcome](Language) { return StartPipe(&welcome); });
     welcome.SetAudioDialog([this](QWidget* parent) {
       AudioDeviceIds ids = ResolveAudioDevices(audio_->Devices(), *store_);
       ShowSpeakersDialog(parent, audio_->Devices(), *store_, ids);
@@ -203,6 +224,13 @@ int CDalmoApp::RunPhoneWindow() {
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
   frontWindow_ = window;
+  // The pipe dials from now on: busy while the phone is in use or one of
+  // the program's modal dialogs is open.
+  if (auto* phone = dynamic_cast<CDalmoDlg*>(phoneWindow_.get())) {
+    pipe_->SetPhone([phone] {
+      return (phone->PhoneCore().SharedStatus() & 0x01) != 0 || phone->ModalFlag().load();
+    });
+  }
   QApplication::setQuitOnLastWindowClosed(true);
   window->show();
   DeliverNumbers();
@@ -234,8 +262,9 @@ void CDalmoApp::DeliverNumbers() {
 void CDalmoApp::Shutdown() {
   // In this order: sounds, audio and RTP stop; the link closes; the
   // data-memory cache empties; the call list is saved, the WiFi plans and
-  // the accelerator tables go, the named-pipe server stops (once they
-  // exist); the missed-call manager gives back its claims and stops.
+  // the accelerator tables go (once they exist); the missed-call manager
+  // gives back its claims and stops; the local command pipe stops last.
+  pipe_->SetPhone({});
   phoneWindow_.reset();
   audio_.reset();
   if (session_.addressResolved) link_.Close();
@@ -246,6 +275,30 @@ void CDalmoApp::Shutdown() {
   }
   instance_.reset();
   StopMissedCalls(true);
+  StopPipe();
+}
+
+bool CDalmoApp::StartPipe(QWidget* parent) {
+  const PipeSettings settings = ReadPipeSettings(*store_);
+  if (!settings.run) return true;
+  // A second "Entra..." keeps the server that runs.
+  if (pipeServer_ && pipeServer_->Running()) return true;
+  pipe_->SetLog(settings.log ? std::optional<std::string>(kPipeLogFile) : std::nullopt);
+  const auto path = LocalCommandPath(std::string(kPipeName));
+  auto server = std::make_unique<LocalCommandServer>(*pipe_);
+  if (!path || server->Open(*path) != LocalCommandServer::OpenResult::kOk || !server->Start()) {
+    ui::NormalCursor normal;
+    ui::ShowError(parent, ui::UiLanguage::Instance().Text(kStrPipeStartFailed));
+    return false;
+  }
+  TestLog(QStringLiteral("pipe ") + QString::fromStdString(*path));
+  pipeServer_ = std::move(server);
+  return true;
+}
+
+void CDalmoApp::StopPipe() {
+  if (pipeServer_) pipeServer_->Stop();
+  pipeServer_.reset();
 }
 
 void CDalmoApp::CancelledLogin() {
@@ -253,6 +306,7 @@ void CDalmoApp::CancelledLogin() {
   if (session_.addressResolved) link_.Close();
   link_.ClearCache();
   instance_.reset();
+  StopPipe();
 }
 
 }  // namespace zy

@@ -28,9 +28,11 @@
 #include <vector>
 
 #include "accounting/ChargeData.h"
+#include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
+#include "automation/PipeService.h"
 #include "base/SettingsStore.h"
 #include "directory/DirectoryCopy.h"
 #include "history/CallHandlerDb.h"
@@ -38,6 +40,7 @@
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
+#include "platform/LocalCommandServer.h"
 
 class QWidget;
 
@@ -70,6 +73,11 @@ class CDalmoApp {
   void ReleaseLeftoverClaims();
   void StopMissedCalls(bool releaseClaims);
   void CancelledLogin();
+  // The login's pipe step: starts the local command pipe when "CheckPipe"
+  // is on and it does not run yet; false (message 408 shown) stops the
+  // login.
+  bool StartPipe(QWidget* parent);
+  void StopPipe();
   void TestLog(const QString& line) const;
 
   std::unique_ptr<SettingsStore> store_;
@@ -78,6 +86,9 @@ class CDalmoApp {
   // The call list; before the link, so it outlives the receive thread that
   // merges records into it.
   std::unique_ptr<CCallInfo> calls_;
+  // The charge records of the PBX's replies (the pipe's queries); its
+  // handlers are registered with the link, which goes first.
+  CChargeInfo chargeInfo_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;
@@ -86,6 +97,10 @@ class CDalmoApp {
   CChargeData charge_;
   // The call handler's database (the session's missed-call manager).
   std::unique_ptr<CallHandlerDb> callHandler_;
+  // The local command pipe: its requests, and the socket that carries them
+  // (made at the first login that has "CheckPipe" on, stopped last).
+  std::unique_ptr<PipeService> pipe_;
+  std::unique_ptr<LocalCommandServer> pipeServer_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

@@ -50,6 +50,9 @@ class CWelcomeDlg : public QDialog {
   // and the dialog stays); without them the login does not touch charging.
   // They must outlive the dialog.
   void SetChargeData(CChargeData& data);
+  // The login's step that starts the local command pipe (after the charge
+  // step).
+  void SetPipeStep(CFirstLogin::PrepareStep step) { firstLogin_.SetPipeStep(std::move(step)); }
 
   // "Entra...": starts the first login and returns; the dialog closes with
   // OK when it succeeds.

@@ -48,6 +48,9 @@ inline constexpr int kStrTariffReadFailed = 399;
 inline constexpr int kStrTariffLineErrors = 401;  // %1 = the line numbers
 inline constexpr int kStrChargeSettingsInvalid = 402;
 
+// The local command pipe.
+inline constexpr int kStrPipeStartFailed = 408;
+
 // The phone window.
 inline constexpr int kStrConfirmClose = 353;
 inline constexpr int kStrView = 305;
@@ -123,6 +126,7 @@ inline constexpr int kStrCallHandlerStartFailed = 130;
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
     kStringValueSetFailed,
+    kStrPipeStartFailed,
     kStrInvalidParameters,
     kStrWelcomeTitle,
     kErrClosedByServer,

@@ -48,11 +48,11 @@ void LinkClient::RegisterProtocolHandlers() {
   Must(h.Register(code::kDialRequest, [this](const ReceivedFrame& f) { OnDialRequestFrame(f); }));
   // Control codes without a meaning for the phone.
   for (uint16_t c : {code::kUnused05, code::kUnused06, code::kUnused40}) Must(h.Ignore(c));
-  // Records and events for containers and panels that this build does not
-  // have yet: they are not data-memory records, so they are not cached
-  // either. Their subsystems take these codes over by registering them
-  // instead. The records may answer a range read; the queue and key-label
-  // events come on their own.
+  // Records and events of containers and panels: they are not data-memory
+  // records, so they are never cached. A subsystem that consumes one takes
+  // its code over (FrameHandlers::TakeOver); without it the frames are
+  // dropped. The records answer a request; the queue and key-label events
+  // come on their own.
   for (uint16_t c : {code::kCharge07, code::kCharge08, code::kCharge34, code::kCharge35,
                      code::kRoomAlarm, code::kRoomCheckIn, code::kRoomCheckOut,
                      code::kRoomCheckInNoOut, code::kRoomCheckInOut, code::kCallRecord}) {

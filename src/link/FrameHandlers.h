@@ -44,6 +44,11 @@ class FrameHandlers {
   // A code with nothing to do: not acted on, not cached. False as for
   // Register.
   [[nodiscard]] bool Ignore(uint16_t code, FrameKind kind = FrameKind::kEvent);
+  // A subsystem takes over a code that the link client ignores until one
+  // does (records of containers that a build may leave out): the handler
+  // replaces the empty one, the kind stays. False when the code is not
+  // ignored, the handler is empty, or the table is sealed.
+  [[nodiscard]] bool TakeOver(uint16_t code, Handler handler);
 
   // No registration from now on.
   void Seal() { sealed_.store(true, std::memory_order_release); }

@@ -58,8 +58,7 @@ void CFirstLogin::Cancel() {
 bool CFirstLogin::Prepare(const std::string& extension, const std::string& password,
                           const ShowMessageFn& show, Language language) {
   if (chargingStep_ && !chargingStep_(language)) return false;
-  // The named-pipe server is started here, before the connection, once it
-  // exists.
+  if (pipeStep_ && !pipeStep_(language)) return false;
   if (!StartMissedCalls(show, language)) return false;
 
   // The typed texts become the stored ones, whatever the PBX says.

@@ -97,6 +97,9 @@ class CFirstLogin {
   // data.
   using PrepareStep = std::function<bool(Language language)>;
   void SetChargingStep(PrepareStep step) { chargingStep_ = std::move(step); }
+  // The step after it: the local command pipe starts (it stays up when it
+  // runs already); false stops the login (the step has shown why).
+  void SetPipeStep(PrepareStep step) { pipeStep_ = std::move(step); }
 
  private:
   // What the link's part of the login ends with.
@@ -121,6 +124,7 @@ class CFirstLogin {
   SessionWorker worker_;
   PrepareStep chargingStep_;
   ShowMessageFn plain_;
+  PrepareStep pipeStep_;
 };
 
 }  // namespace zy

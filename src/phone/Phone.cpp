@@ -124,6 +124,7 @@ void Phone::Handle(LinkEvent event) {
 // The PBX's streams
 
 void Phone::Apply(const PhoneActions& actions) {
+  sharedStatus_ = stream_.PhoneStatus();
   for (const PhoneAction& action : actions) {
     if (const auto* lamp = std::get_if<SetLampAction>(&action)) {
       lamps_[static_cast<size_t>(lamp->lamp)] = lamp->on;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,6 +108,9 @@ class Phone {
 
   // --- What the phone knows
   uint8_t PhoneStatus() const { return stream_.PhoneStatus(); }
+  // The same status byte for any thread (the command pipe reads the busy
+  // bit): published after every change.
+  uint8_t SharedStatus() const { return sharedStatus_.load(); }
   PhoneLayout Layout() const { return stream_.Layout(); }
   std::optional<int> Mode() const { return stream_.Mode(); }
   const std::string& ModeName() const { return modeName_; }
@@ -143,6 +147,7 @@ class Phone {
   std::array<bool, 7> lamps_{};
   EnableButtonsAction functions_{};
   std::string modeName_;
+  std::atomic<uint8_t> sharedStatus_{0};
   // The mode whose name a background read is fetching.
   std::optional<ModeAction> modeWanted_;
   int audioStatusText_ = 0;  // the status line shown now (string id)

@@ -16,7 +16,9 @@ const char* const kUsage =
     "  watch SECONDS       stay connected, answer keep-alive polls, print every frame\n"
     "  login [--stay]      log in, load the model and print what the PBX grants; with\n"
     "                      --stay keep the session: lines typed are sent as keys\n"
-    "                      (\"offhook\", \"onhook\"), display lines print as L01|text\n"
+    "                      (\"offhook\", \"onhook\"), display lines print as L01|text;\n"
+    "                      --pipe PATH also serves the command pipe there (\"-\" for\n"
+    "                      the phone's own place), --pipe-log writes DalmLog.txt\n"
     "  tariff check|cost|mask ...  the tariff table and costs ('tariff' alone for help)\n"
     "  calls [--expanded] [--wait S] [--dial N] [--delete] [--save]\n"
     "                      log in, load the call list from the phone's store, merge the\n"
@@ -45,6 +47,10 @@ const char* const kUsage =
     "                      HEARTBEAT STATE keep|60000|10000 per poll\n"
     "  --db-host H --db-port N --db-user U --db-password P --db-schema S\n"
     "                      the database instead of the stored \"Ch...\" settings\n"
+    "  charges ext|code LIST [--clear] [--out FILE]\n"
+    "                      the charge records of the extensions (numbers) or account\n"
+    "                      codes in LIST (comma-separated) as the lines of the charge\n"
+    "                      documentation file; --clear clears them on the PBX\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -158,10 +164,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       const auto n = number(i, a, 1, 0xFFFFFFFFu);
       if (!n) return std::nullopt;
       o.dial = *n;
+    } else if (a == "--pipe") {
+      auto v = value(i, a);
+      if (!v) return std::nullopt;
+      o.pipe = *v == "-" ? std::string() : *v;
+    } else if (a == "--pipe-log") {
+      o.pipeLog = true;
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
-               (o.command == "dir" || o.command == "pdir")) {
+               (o.command == "dir" || o.command == "pdir" || o.command == "charges")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -26,6 +26,10 @@ struct Options {
   std::optional<uint32_t> dial;
   bool deleteHistory = false;
   bool save = false;
+  // login --stay --pipe PATH: serve the command pipe at PATH ("" = the
+  // phone's own place) while the session stays.
+  std::optional<std::string> pipe;
+  bool pipeLog = false;  // --pipe-log: write DalmLog.txt in the current folder
 
   std::optional<std::string> capture;   // call: the microphone's WAV file
   std::optional<std::string> playback;  // call: where the received audio is written

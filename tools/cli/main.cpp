@@ -17,6 +17,11 @@
 #include "DbCommands.h"
 #include "DirCommand.h"
 #include "TariffCommands.h"
+#include "accounting/ChargeData.h"
+#include "accounting/ChargeDocumentation.h"
+#include "accounting/ChargeInfo.h"
+#include "accounting/ChargeText.h"
+#include "automation/PipeService.h"
 #include "base/Cp1252.h"
 #include "base/SettingsStore.h"
 #include "base/StringIds.h"
@@ -34,6 +39,7 @@
 #include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
 #include "phone/Session.h"
+#include "platform/LocalCommandServer.h"
 #include "platform/VirtualAudioDevice.h"
 #if ZYPHONE_HAVE_QT
 #include "platform/qt/QtAppPaths.h"
@@ -348,6 +354,24 @@ int Login(LinkClient& link, Events& events, const Options& o, const StartupSetti
   CliView view(events, true, nullptr);
   Phone phone(PhoneParts{link, session, events.Queue(), nullptr}, view);
   (void)phone.Start();  // a failed send shows as the link's failure below
+
+  // The command pipe, as the phone serves it: dials while the phone is idle
+  // and saves the system directory (the charge documentation is the
+  // window's: here it answers that the option is not active).
+  PipeService pipe(link, model.extensions, directories.system);
+  LocalCommandServer pipeServer(pipe);
+  if (o.pipe) {
+    pipe.SetPhone([&phone] { return (phone.SharedStatus() & 0x01) != 0; });
+    if (o.pipeLog) pipe.SetLog(std::string(kPipeLogFile));
+    const auto path = o.pipe->empty() ? LocalCommandPath(std::string(kPipeName)) : o.pipe;
+    if (!path || pipeServer.Open(*path) != LocalCommandServer::OpenResult::kOk ||
+        !pipeServer.Start()) {
+      PrintLine(stdout, LoadString(kStrPipeStartFailed));
+      return kExitLink;
+    }
+    std::printf("pipe %s\n", path->c_str());
+    std::fflush(stdout);
+  }
   // The reader shares its state by pointer: it is detached (a blocked read of
   // the terminal must not hold the exit) and may outlive this function.
   struct Input {
@@ -564,6 +588,100 @@ int Calls(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// What the charges command needs from before the link opens to its end:
+// the handlers of the charge records point at these.
+struct ChargeParts {
+  CChargeInfo info;
+  CChargeData charging;
+  CExtInfo extensions;
+};
+
+// charges ext|code LIST [--clear] [--out FILE]: the charge records of
+// extensions (by number) or account codes, as the lines of the charge
+// documentation file; with --out written to FILE.
+int Charges(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+            ChargeParts& parts, const SettingsStore* stored) {
+  bool clear = false;
+  std::optional<std::string> out;
+  std::vector<std::string> words;
+  for (size_t i = 0; i < o.args.size(); ++i) {
+    if (o.args[i] == "--clear") {
+      clear = true;
+    } else if (o.args[i] == "--out" && i + 1 < o.args.size()) {
+      out = o.args[++i];
+    } else if (o.args[i].starts_with("--")) {
+      std::fprintf(stderr, "zyphone-cli: charges: unknown option %s\n", o.args[i].c_str());
+      return kExitLink;
+    } else {
+      words.push_back(o.args[i]);
+    }
+  }
+  if (words.size() != 2 || (words[0] != "ext" && words[0] != "code")) {
+    std::fprintf(stderr, "usage: zyphone-cli charges ext|code LIST [--clear] [--out FILE]\n");
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (!parts.extensions.Load(link)) return NoAnswer(link, events);
+  if (stored) (void)SetUpCharging(parts.charging, *stored);
+  const bool perExtension = words[0] == "ext";
+  std::vector<uint16_t> items;
+  size_t at = 0;
+  const std::string& list = words[1];
+  while (at <= list.size()) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string item = list.substr(at, comma - at);
+    at = comma + 1;
+    if (item.empty()) continue;
+    if (perExtension) {
+      const auto e = parts.extensions.FindByNumber(Utf8ToCp1252(item));
+      if (!e) {
+        std::fprintf(stderr, "zyphone-cli: charges: no extension %s\n", item.c_str());
+        return kExitNotFound;
+      }
+      items.push_back(e->objectId);
+    } else {
+      const bool digits =
+          std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const auto code = digits ? ParseNumber(item, 0xFFFF) : std::nullopt;
+      if (!code) {
+        std::fprintf(stderr, "zyphone-cli: charges: account codes are 0-65535, not %s\n",
+                     item.c_str());
+        return kExitLink;
+      }
+      items.push_back(static_cast<uint16_t>(*code));
+    }
+  }
+  const ChargeMode mode = perExtension ? ChargeMode::kPerExtension : ChargeMode::kPerAccountCode;
+  const int mask = parts.charging.MaskLength();
+  if (out) {
+    const ChargeFileResult r =
+        SaveChargeDocumentation(link, parts.info, mode, items, clear, *out, parts.extensions, mask);
+    std::printf("%s\n", ChargeFileResultText(r));
+    return r == ChargeFileResult::kOk ? kExitOk : kExitNotFound;
+  }
+  std::vector<CChargeEntry> records;
+  const bool ok = RequestChargeRecords(link, parts.info, mode, items, clear, records).ok;
+  // What arrived is printed also after a failed request: with --clear it is
+  // gone from the PBX.
+  for (const auto& r : records) {
+    std::fputs(Cp1252ToUtf8(ChargeDocumentationLine(r, parts.extensions, mask)).c_str(), stdout);
+  }
+  std::fflush(stdout);
+  if (!ok) {
+    PrintLine(stderr, LoadString(311));
+    return kExitNotFound;
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -585,7 +703,7 @@ int Run(int argc, char** argv) {
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
-      o.command != "calls") {
+      o.command != "calls" && o.command != "charges") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -616,7 +734,12 @@ int Run(int argc, char** argv) {
   const uint16_t port = o.port.value_or(static_cast<uint16_t>(settings.port));
 
   Events events;
+  ChargeParts charges;  // outlives the link: its handlers point here
   LinkClient link(&events.Queue());
+  if (o.command == "charges" &&
+      !RegisterChargeHandlers(link, charges.info, charges.charging, charges.extensions)) {
+    return kExitLink;
+  }
   link.SetReplyTimeout(std::chrono::milliseconds(o.timeoutMs));
   link.SetPbxAddress(host, port);
   std::mutex printMutex;
@@ -647,6 +770,7 @@ int Run(int argc, char** argv) {
   if (o.command == "call") return Call(link, events, o, settings);
   if (o.command == "dir" || o.command == "pdir") return Dir(link, events, o, settings);
   if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
+  if (o.command == "charges") return Charges(link, events, o, settings, charges, stored);
   return Watch(link, events, o);
 }
 

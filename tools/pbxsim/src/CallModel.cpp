@@ -356,6 +356,8 @@ void CallModel::PlaceCall() {
   name_.clear();
   partyId_ = 0;
   incoming_ = false;
+  outside_ = false;
+  talkStart_.reset();
   answered_ = false;
   callId_ = nextCallId_++;
   callStart_ = wall_();
@@ -380,15 +382,17 @@ void CallModel::PlaceCall() {
     recordDue_ = true;
     state_ = CallState::kRingback;
     sink_.Log("call " + number_ + ": ringing");
-  } else if (entry && !e) {
-    // An outside number of the directory: the trunk answers with an echo.
-    name_ = entry->name;
+  } else if (!e && (entry || IsTrunkNumber(number_))) {
+    // An outside number (of the directory, or dialled with the trunk
+    // prefix): the trunk answers with an echo.
+    if (entry) name_ = entry->name;
+    outside_ = true;
     recordDue_ = true;
     answered_ = true;
     sink_.Log("call " + number_ + ": outside");
     MediaService echo;
     echo.number = number_;
-    echo.name = entry->name;
+    echo.name = name_;
     StartTalking(echo);
     return;
   } else {
@@ -407,6 +411,7 @@ void CallModel::StartTalking(const MediaService& service) {
     codec_ = codecByte_ == 8 || codecByte_ == 24 ? codec::kG729 : codec::kG711;
   }
   state_ = CallState::kTalking;
+  talkStart_ = wall_();
   Show();
   auto ep = sink_.StartMedia(service, codec_, Info());
   if (!ep) {
@@ -480,7 +485,36 @@ CallRecord CallModel::MakeRecord() const {
   return r;
 }
 
+bool CallModel::IsTrunkNumber(const std::string& number) const {
+  const std::string& prefix = scenario_.Charging().trunkPrefix;
+  return !prefix.empty() && number.size() > prefix.size() && number.starts_with(prefix);
+}
+
+void CallModel::Charge() {
+  if (partyId_ == 0 && !outside_) return;  // a service of the PBX: not charged
+  const auto now = wall_();
+  auto seconds = [](auto d) {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+    return static_cast<uint32_t>(s < 0 ? 0 : s);
+  };
+  const uint32_t talk = talkStart_ ? seconds(now - *talkStart_) : 0;
+  const uint32_t total = seconds(now - callStart_);
+  const std::tm tm = LocalTime(callStart_);
+  const ChargeTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+  const ChargePlan& plan = scenario_.Charging();
+  if (!outside_) {
+    sink_.AddChargeRecord(InternalCharge(extId_, t, number_, talk, total));
+    return;
+  }
+  const uint32_t period = static_cast<uint32_t>(plan.pulsePeriodSec > 0 ? plan.pulsePeriodSec : 60);
+  const uint32_t pulses = incoming_ ? 0 : (talk + period - 1) / period;
+  sink_.AddChargeRecord(ExternalCharge(extId_, t, (incoming_ ? "<" : "") + number_, talk, total,
+                                       pulses, 0, plan.trunkLine, plan.trunkName));
+}
+
 void CallModel::Keep(const CallRecord& r) {
+  Charge();
   if (r.type == calltype::kMissed) missedUnseen_[r.extensionId] = true;
   auto& list = records_[r.extensionId];
   list.push_back(r);
@@ -504,6 +538,8 @@ bool CallModel::RingIn(const std::string& number, const std::string& name) {
     name_ = s->DisplayName();
   }
   incoming_ = true;
+  outside_ = e == nullptr && scenario_.FindMediaService(number) == nullptr;
+  talkStart_.reset();
   answered_ = false;
   recordDue_ = true;
   callId_ = nextCallId_++;

@@ -35,6 +35,9 @@ class CallSink {
                                                   const CallInfo& call) = 0;
   virtual void StopMedia() = 0;
   virtual void Log(const std::string& line) = 0;
+  // A finished call of an extension or an outside number left a charge
+  // record.
+  virtual void AddChargeRecord(ChargeRecord) {}
 
  protected:
   ~CallSink() = default;
@@ -116,6 +119,9 @@ class CallModel {
   void HangUp();
   void FinishCall(bool send);
   CallRecord MakeRecord() const;
+  bool IsTrunkNumber(const std::string& number) const;
+  // Adds the charge record of the call that ends (none for services).
+  void Charge();
   void Keep(const CallRecord& record);
   void ToIdle();
   void ScheduleClock(Clock::time_point now);
@@ -139,6 +145,8 @@ class CallModel {
   std::string invalidText_;
   uint16_t partyId_ = 0;
   bool incoming_ = false;
+  bool outside_ = false;  // the other party is outside the PBX (a trunk call)
+  std::optional<std::chrono::system_clock::time_point> talkStart_;
   bool answered_ = false;
   bool recordDue_ = false;
   bool media_ = false;

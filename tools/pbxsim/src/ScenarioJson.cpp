@@ -417,6 +417,61 @@ std::optional<std::vector<std::string>> AsTexts(const std::vector<uint8_t>& v) {
 
 }  // namespace
 
+// "charging": {"trunkPrefix", "pulsePeriodSec", "trunkLine", "trunkName"}.
+static void ParseChargePlan(const json& c, Scenario& s) {
+  CheckKeys(c, "charging", {"trunkPrefix", "pulsePeriodSec", "trunkLine", "trunkName"});
+  ChargePlan plan;
+  if (c.contains("trunkPrefix")) plan.trunkPrefix = Text(c["trunkPrefix"], "charging.trunkPrefix");
+  if (c.contains("pulsePeriodSec")) {
+    plan.pulsePeriodSec =
+        static_cast<int>(Number(c["pulsePeriodSec"], "charging.pulsePeriodSec", 86400));
+    if (plan.pulsePeriodSec == 0) Fail("charging.pulsePeriodSec", "must be above 0");
+  }
+  if (c.contains("trunkLine")) plan.trunkLine = Word(c["trunkLine"], "charging.trunkLine");
+  if (c.contains("trunkName")) plan.trunkName = Text(c["trunkName"], "charging.trunkName");
+  s.SetChargePlan(plan);
+}
+
+// "charges": [{"code", "owner", "start": "YYYY-MM-DD hh:mm:ss", "flags",
+// "fields": [the texts after the 7 bytes]} or {"code", "owner", "hex"}].
+static void ParseCharges(const json& c, Scenario& s) {
+  const json& arr = Array(c, "charges");
+  for (size_t i = 0; i < arr.size(); ++i) {
+    const std::string w = At("charges", i);
+    CheckKeys(arr[i], w, {"code", "owner", "start", "flags", "fields", "hex"});
+    if (!arr[i].contains("code") || !arr[i].contains("owner")) {
+      Fail(w, "needs \"code\" and \"owner\"");
+    }
+    ChargeRecord r;
+    r.code = Word(arr[i]["code"], w + ".code");
+    r.owner = Word(arr[i]["owner"], w + ".owner");
+    if (arr[i].contains("hex")) {
+      if (arr[i].contains("fields") || arr[i].contains("start")) {
+        Fail(w, "\"hex\" goes alone");
+      }
+      r.payload = HexBytes(PlainText(arr[i]["hex"], w + ".hex"), w + ".hex");
+    } else {
+      ChargeTime t;
+      if (arr[i].contains("start")) {
+        const std::string st = PlainText(arr[i]["start"], w + ".start");
+        if (std::sscanf(st.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
+                        &t.minute, &t.second) != 6 ||
+            t.year < 1872 || t.year > 2127) {
+          Fail(w + ".start", "expected \"YYYY-MM-DD hh:mm:ss\"");
+        }
+      }
+      const uint8_t flags = arr[i].contains("flags") ? Byte(arr[i]["flags"], w + ".flags") : 0;
+      std::vector<std::string> fields;
+      if (arr[i].contains("fields")) {
+        const json& f = Array(arr[i]["fields"], w + ".fields");
+        for (size_t k = 0; k < f.size(); ++k) fields.push_back(Text(f[k], At(w + ".fields", k)));
+      }
+      r.payload = ChargePayload(flags, t, fields);
+    }
+    s.AddCharge(std::move(r));
+  }
+}
+
 Scenario Scenario::FromJson(const std::string& text) {
   json j;
   try {
@@ -428,7 +483,7 @@ Scenario Scenario::FromJson(const std::string& text) {
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
-             "directory", "callRecords"});
+             "directory", "callRecords", "charges", "charging"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -530,6 +585,8 @@ Scenario Scenario::FromJson(const std::string& text) {
   if (j.contains("dialPauseMs")) {
     s.SetDialPause(std::chrono::milliseconds(Number(j["dialPauseMs"], "dialPauseMs", 600000)));
   }
+  if (j.contains("charging")) ParseChargePlan(j["charging"], s);
+  if (j.contains("charges")) ParseCharges(j["charges"], s);
   if (j.contains("ringIn")) {
     const json& r = j["ringIn"];
     CheckKeys(r, "ringIn", {"number", "name", "afterLoginMs"});
@@ -709,6 +766,25 @@ std::string Scenario::ToJson() const {
     j["media"] = m;
   }
   if (dialPause_ != Scenario().dialPause_) j["dialPauseMs"] = dialPause_.count();
+  {
+    const ChargePlan plain;
+    if (chargePlan_.trunkPrefix != plain.trunkPrefix ||
+        chargePlan_.pulsePeriodSec != plain.pulsePeriodSec ||
+        chargePlan_.trunkLine != plain.trunkLine || chargePlan_.trunkName != plain.trunkName) {
+      j["charging"] = {{"trunkPrefix", Cp1252ToUtf8(chargePlan_.trunkPrefix)},
+                       {"pulsePeriodSec", chargePlan_.pulsePeriodSec},
+                       {"trunkLine", chargePlan_.trunkLine},
+                       {"trunkName", Cp1252ToUtf8(chargePlan_.trunkName)}};
+    }
+  }
+  if (!charges_.empty()) {
+    ojson arr = ojson::array();
+    for (const auto& r : charges_) {
+      arr.push_back(
+          {{"code", IdJson(r.code)}, {"owner", IdJson(r.owner)}, {"hex", HexString(r.payload)}});
+    }
+    j["charges"] = arr;
+  }
   if (ringIn_) {
     j["ringIn"] = {{"number", Cp1252ToUtf8(ringIn_->number)},
                    {"name", Cp1252ToUtf8(ringIn_->name)},

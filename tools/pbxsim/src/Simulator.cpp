@@ -38,8 +38,6 @@ std::string LogLine(char dir, uint16_t code, uint16_t subject, size_t length) {
 // the end of the reply.
 bool IsBareRequest(uint16_t c) {
   switch (c) {
-    case 0xFE16:  // stored records of an extension or room
-    case 0xFE17:  // stored records of an account code
     case 0xFE18:  // check-out
     case 0xFE19:  // check-in
     case 0xFE1B:  // room ready
@@ -122,6 +120,9 @@ struct Simulator::Impl final : CallSink {
   std::map<uint16_t, Simulator::ReadFault> readFaults;
   std::set<uint16_t> droppedWrites;
   std::vector<uint8_t> garbage;
+  std::vector<ChargeRecord> charges;
+  size_t chargeRequests = 0;
+  size_t chargeStallAfter = 0;
   int spacedCount = 0;
   std::chrono::milliseconds spacing{0};
 
@@ -226,6 +227,32 @@ struct Simulator::Impl final : CallSink {
     changed.notify_all();
   }
 
+  void AddChargeRecord(ChargeRecord record) override {
+    // Called by the call model under mu.
+    charges.push_back(std::move(record));
+  }
+
+  // 0xFE16 (an extension's records) and 0xFE17 (an account code's): the
+  // records in order, then the end of the reply; param2 3 removes them.
+  void HandleChargeRequestLocked(uint16_t c, uint16_t subject, uint16_t p2) {
+    ++chargeRequests;
+    if (chargeStallAfter > 0 && chargeRequests > chargeStallAfter) {
+      Log("charge request " + std::to_string(chargeRequests) + " stalled");
+      return;
+    }
+    std::vector<OutItem> items;
+    std::vector<ChargeRecord> kept;
+    for (auto& r : charges) {
+      const bool match =
+          c == code::kChargesOfExtension ? r.owner == subject : ChargeAccountCode(r) == subject;
+      if (match) items.push_back(FrameItem(r.owner, r.code, r.payload));
+      if (!match || p2 != 3) kept.push_back(std::move(r));
+    }
+    charges = std::move(kept);
+    items.push_back(FrameItem(0, code::kAck, {}));
+    QueueAnswerLocked(std::move(items));
+  }
+
   void Log(const std::string& line) override {
     if (logger) logger(line);
   }
@@ -297,6 +324,10 @@ struct Simulator::Impl final : CallSink {
         QueueAnswerLocked(std::move(items));
         break;
       }
+      case code::kChargesOfExtension:
+      case code::kChargesOfAccount:
+        HandleChargeRequestLocked(c, subject, p2);
+        break;
       case code::kDeleteCallRecords: {
         call.ClearRecords(subject);
         std::vector<OutItem> items;
@@ -489,6 +520,7 @@ Simulator::Simulator(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   impl_->memory = scenario.BuildDataMemory();
   impl_->keepAlive = scenario.KeepAlivePeriod();
   for (const CallRecord& r : scenario.CallRecords()) (void)impl_->call.AddRecord(r);
+  impl_->charges = scenario.Charges();
   impl_->scenario = std::move(scenario);
 }
 
@@ -689,6 +721,41 @@ bool Simulator::SendFrame(uint16_t subject, uint16_t c, const std::vector<uint8_
   if (impl_->clientFd < 0) return false;
   impl_->PushLocked(Impl::FrameItem(subject, c, payload));
   return true;
+}
+
+void Simulator::AddCharge(ChargeRecord record) {
+  std::lock_guard lk(impl_->mu);
+  impl_->charges.push_back(std::move(record));
+}
+
+bool Simulator::AddChargeFor(const std::string& number, bool credit, int64_t amount,
+                             uint16_t accountCode) {
+  std::lock_guard lk(impl_->mu);
+  const Extension* e = impl_->scenario.FindExtension(number);
+  if (e == nullptr) return false;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  const ChargeTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+  impl_->charges.push_back(ChargeOrCredit(e->id, t, credit, number, amount, accountCode));
+  return true;
+}
+
+std::vector<ChargeRecord> Simulator::Charges() const {
+  std::lock_guard lk(impl_->mu);
+  return impl_->charges;
+}
+
+size_t Simulator::ChargeRequestCount() const {
+  std::lock_guard lk(impl_->mu);
+  return impl_->chargeRequests;
+}
+
+void Simulator::SetChargeStallAfter(size_t requests) {
+  std::lock_guard lk(impl_->mu);
+  impl_->chargeStallAfter = requests;
+  impl_->chargeRequests = 0;
 }
 
 bool Simulator::SendDialRequest(const std::string& number) {

@@ -32,13 +32,15 @@ constexpr const char* kUsage =
     "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
     "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA]\n"
     "              [--generate-call-records EXT N]...\n"
+    "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
     "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
     "          | record TYPE NUMBER [PARTY] [CALLID]\n"
     "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
-    "          with --call-handler: tick stop | tick start | bump\n";
+    "          with --call-handler: tick stop | tick start | bump\n"
+    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -208,6 +210,15 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
       const pbxsim::CallRecord kept = sim.AddCallRecord(r);
       return "record " + std::to_string(kept.callId) + "\n";
     }
+  } else if ((cmd == "charge" || cmd == "credit") && !arg.empty()) {
+    // An amount in hundredths (decimal, a '-' allowed) and an account code.
+    std::istringstream r(rest);
+    long long amount = 0;
+    unsigned long account = 0;
+    if (!(r >> amount) || amount < -2147483648LL || amount > 2147483647LL) return kCommandHelp;
+    if (!(r >> account)) account = 0;
+    if (account > 0xFFFF) return kCommandHelp;
+    ok = sim.AddChargeFor(arg, cmd == "credit", amount, static_cast<uint16_t>(account));
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +
@@ -257,6 +268,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> ringIn;
   std::optional<pbxsim::CallHandlerConfig> callHandler;
   std::vector<std::pair<std::string, unsigned long>> generatedRecords;
+  unsigned long generateCharges = 0, chargeSeed = 1, chargeStallAfter = 0;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -363,6 +375,21 @@ int main(int argc, char** argv) {
       }
       callHandler = pbxsim::CallHandlerConfig{parts[0], static_cast<unsigned>(n), parts[2],
                                               parts[3], parts[4]};
+    } else if (a == "--generate-charges") {
+      if (!ParseNumber(value(), 10000000, generateCharges)) {
+        std::cerr << "pbxsim: bad number of charge records\n";
+        return 2;
+      }
+    } else if (a == "--charge-seed") {
+      if (!ParseNumber(value(), 0xFFFFFFFF, chargeSeed)) {
+        std::cerr << "pbxsim: bad seed\n";
+        return 2;
+      }
+    } else if (a == "--charge-stall-after") {
+      if (!ParseNumber(value(), 0xFFFFFFFF, chargeStallAfter)) {
+        std::cerr << "pbxsim: bad number of requests\n";
+        return 2;
+      }
     } else if (a == "--out") {
       out = value();
     } else if (a == "--help" || a == "-h") {
@@ -386,6 +413,16 @@ int main(int argc, char** argv) {
   if (directoryEntries || speedDials) {
     scenario.Directory().entries.clear();
     scenario.GenerateDirectory(static_cast<int>(directoryEntries), static_cast<int>(speedDials));
+  }
+  if (generateCharges) {
+    std::vector<std::pair<uint16_t, std::string>> owners;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.number) owners.emplace_back(e.id, *e.number);
+    }
+    for (auto& r : pbxsim::GenerateCharges(owners, static_cast<int>(generateCharges),
+                                           static_cast<uint32_t>(chargeSeed))) {
+      scenario.AddCharge(std::move(r));
+    }
   }
   if (keepAliveMs) scenario.SetKeepAlivePeriod(std::chrono::milliseconds(*keepAliveMs));
   for (auto& m : services) scenario.AddMediaService(std::move(m));
@@ -432,6 +469,7 @@ int main(int argc, char** argv) {
   // A long run must not keep every frame the phone ever sent.
   sim.SetReceivedLimit(1000);
   for (uint16_t p : dropWrites) sim.SetDropWrites(p, true);
+  if (chargeStallAfter) sim.SetChargeStallAfter(chargeStallAfter);
   std::mutex outMu;
   if (verbose) {
     sim.SetLogger([&outMu](const std::string& line) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pbxsim/Call.h"
+#include "pbxsim/Charges.h"
 
 namespace pbxsim {
 
@@ -224,6 +225,14 @@ class Scenario {
   // The reference stays valid while the scenario lives.
   std::deque<Extension>& MutableExtensions() { return extensions_; }
 
+  // Charge records kept for 0xFE16 and 0xFE17, in the order they are sent,
+  // and how the calls the simulator plays are charged.
+  void AddCharge(ChargeRecord record) { charges_.push_back(std::move(record)); }
+  const std::vector<ChargeRecord>& Charges() const { return charges_; }
+  std::vector<ChargeRecord>& MutableCharges() { return charges_; }
+  void SetChargePlan(ChargePlan plan) { chargePlan_ = std::move(plan); }
+  const ChargePlan& Charging() const { return chargePlan_; }
+
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
   DataMemory BuildDataMemory() const;
@@ -240,6 +249,8 @@ class Scenario {
   std::optional<RingInPlan> ringIn_;
   DirectorySection directory_;
   std::vector<CallRecord> callRecords_;
+  std::vector<ChargeRecord> charges_;
+  ChargePlan chargePlan_;
 };
 
 }  // namespace pbxsim

@@ -161,6 +161,18 @@ class Simulator {
   // 0 stops the polls; a new period starts counting now.
   void SetKeepAlivePeriod(std::chrono::milliseconds period);
 
+  // ---- charge records (Charges.h): 0xFE16 per extension, 0xFE17 per
+  // account code, param2 3 removes what was sent; finished calls add theirs
+  void AddCharge(ChargeRecord record);
+  // A charge (or credit) in hundredths for the extension with that number,
+  // dated now; false when there is no such extension.
+  bool AddChargeFor(const std::string& number, bool credit, int64_t amount,
+                    uint16_t accountCode = 0);
+  std::vector<ChargeRecord> Charges() const;
+  size_t ChargeRequestCount() const;
+  // The charge requests after the first `requests` get no answer at all
+  // (0: all are answered); counting starts again now.
+  void SetChargeStallAfter(size_t requests);
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
