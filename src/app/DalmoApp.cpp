@@ -121,6 +121,12 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
   // The program's own number is dialled by the phone window once it is up.
   if (!number.empty()) QueueNumber(number, DialOrigin::CommandLine);
 
+  // The charge records go to their container, costed on arrival. The
+  // shutdown closes the link before the tariff and the model go.
+  if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
+    qWarning("zyphone: charge records cannot be registered");
+  }
+
   int result = 0;
   // The sound devices are listed already for "Cornetta..." of the login
   // dialog; the engine is configured from the settings after the login.

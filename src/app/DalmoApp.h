@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "accounting/ChargeData.h"
+#include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
@@ -68,8 +69,10 @@ class CDalmoApp {
   void TestLog(const QString& line) const;
 
   std::unique_ptr<SettingsStore> store_;
-  // Declared before the link, so it outlives the receive thread.
+  // Declared before the link, so they outlive the receive thread.
   ui::UiLinkEventSink sink_;
+  // The charge records of the last query (filled by the receive thread).
+  CChargeInfo chargeInfo_;
   LinkClient link_;
   AppSession session_;
   // The tariff state, set up by each "Entra..." of the login dialog.
