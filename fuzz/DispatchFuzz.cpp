@@ -8,9 +8,9 @@
 
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
-#include "model/ExtInfo.h"
 #include "link/Frame.h"
 #include "link/LinkClient.h"
+#include "model/ExtInfo.h"
 
 namespace {
 

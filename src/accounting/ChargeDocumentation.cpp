@@ -140,12 +140,17 @@ ChargeFileResult SaveChargeDocumentation(LinkClient& link, CChargeInfo& info, Ch
   if (!file.Open(path)) return ChargeFileResult::kCannotOpen;
   std::vector<CChargeEntry> records;
   bool requested;
+  size_t answered;
   {
     ChargeQuery query(info);
-    requested = query.Request(link, mode, items, clear).ok;
+    const ChargeRequestResult r = query.Request(link, mode, items, clear);
+    requested = r.ok;
+    answered = r.answered;
     records = query.Take();
   }
-  if (!requested && !clear) return ChargeFileResult::kRequestFailed;
+  // Only what a clearing request took off the PBX is worth a file after a
+  // failure; otherwise the old file stays.
+  if (!requested && (!clear || answered == 0)) return ChargeFileResult::kRequestFailed;
   const bool written = file.Write(records, extensions, maskLength) && file.Commit();
   if (!requested) return ChargeFileResult::kRequestFailed;
   return written ? ChargeFileResult::kOk : ChargeFileResult::kWriteFailed;

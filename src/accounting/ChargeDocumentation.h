@@ -61,8 +61,8 @@ class ChargeDocumentationFile {
 
 // The whole command: opens the temporary (kCannotOpen: nothing asked),
 // runs the query, empties the container, writes and commits. When a request
-// fails, what arrived before it is still written (with clearing it is gone
-// from the PBX) and the result is kRequestFailed.
+// fails the result is kRequestFailed; with clearing, what the requests
+// answered before it (gone from the PBX) is still written.
 [[nodiscard]] ChargeFileResult SaveChargeDocumentation(LinkClient& link, CChargeInfo& info,
                                                        ChargeMode mode,
                                                        std::span<const uint16_t> items, bool clear,

@@ -81,7 +81,7 @@ class CDalmoApp {
   void TestLog(const QString& line) const;
 
   std::unique_ptr<SettingsStore> store_;
-  // Declared before the link, so it outlives the receive thread.
+  // Declared before the link, so they outlive the receive thread.
   ui::UiLinkEventSink sink_;
   // The call list; before the link, so it outlives the receive thread that
   // merges records into it.

@@ -264,6 +264,12 @@ TEST_F(ChargeFileTest, DocumentationFileResults) {
                                     (dir / "other.txt").string(), extensions, -1),
             ChargeFileResult::kRequestFailed);
   EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+  // Nor does a clearing query whose first request fails: nothing was taken.
+  const std::string before = Read(good);
+  EXPECT_EQ(SaveChargeDocumentation(link, info, ChargeMode::kPerExtension, both, true, good,
+                                    extensions, -1),
+            ChargeFileResult::kRequestFailed);
+  EXPECT_EQ(Read(good), before);
 }
 
 TEST_F(ChargeFileTest, AFullDiskLeavesTheOldFileWhole) {

@@ -34,6 +34,25 @@ TEST(FrameHandlersTest, RegisteredCodesReachTheirHandlerAndAreNotCached) {
   EXPECT_EQ(link.Cache().Size(), 1u);
 }
 
+TEST(FrameHandlersTest, AnIgnoredRecordCodeIsTakenOverOnceAndKeepsItsKind) {
+  LinkClient link;
+  std::vector<uint16_t> seen;
+  auto handler = [&](const ReceivedFrame& f) { seen.push_back(f.subject); };
+  EXPECT_FALSE(link.Handlers().TakeOver(code::kDisplay, handler)) << "a handled code";
+  EXPECT_FALSE(link.Handlers().TakeOver(0xFE50, handler)) << "a code without an entry";
+  EXPECT_FALSE(link.Handlers().TakeOver(code::kCharge07, nullptr)) << "an empty handler";
+  ASSERT_TRUE(link.Handlers().TakeOver(code::kCharge07, handler));
+  EXPECT_FALSE(link.Handlers().TakeOver(code::kCharge07, handler)) << "taken already";
+  const FrameHandlers::Entry* e = link.Handlers().Find(code::kCharge07);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->kind, FrameKind::kReply) << "a record answers its request";
+  Feed(link, 0x0012, code::kCharge07, {1});
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x0012}));
+  EXPECT_EQ(link.Cache().Size(), 0u);
+  link.Handlers().Seal();
+  EXPECT_FALSE(link.Handlers().TakeOver(code::kCharge08, handler)) << "sealed";
+}
+
 TEST(FrameHandlersTest, ACodeHasOneOwnerAndTheTableClosesWhenTheLinkOpens) {
   LinkClient link;
   auto none = [](const ReceivedFrame&) {};
