@@ -134,9 +134,8 @@ class DalmoDlgTest : public ::testing::Test {
     audio->Configure(session.settings);
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
-    context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get(), &directories,
-                           callHandler.get()});
+    context = std::make_unique<PhoneWindowContext>(PhoneWindowContext{
+        store, link, session, sink, audio.get(), &directories, callHandler.get()});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

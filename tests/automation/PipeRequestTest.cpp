@@ -14,8 +14,18 @@ std::optional<PipeRequest> Parse(const std::string& bytes) {
   return ParsePipeRequest(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
-PipeRequest Call(std::string number) { return {PipeCommand::kCall, std::move(number)}; }
-PipeRequest SaveDir(std::string file) { return {PipeCommand::kSaveDirectory, std::move(file)}; }
+PipeRequest Call(std::string number) {
+  PipeRequest r;
+  r.command = PipeCommand::kCall;
+  r.argument = std::move(number);
+  return r;
+}
+PipeRequest SaveDir(std::string file) {
+  PipeRequest r;
+  r.command = PipeCommand::kSaveDirectory;
+  r.argument = std::move(file);
+  return r;
+}
 PipeRequest Charges(bool perExtension, std::string list, bool clear, std::string file) {
   return {PipeCommand::kSaveCharges, std::move(file), perExtension, std::move(list), clear};
 }
