@@ -11,15 +11,13 @@
 #include <string>
 
 #include "pbxsim/Simulator.h"
+#include "support/ShellRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = zy::test::ShellRun;
 
 class CliCallsTest : public ::testing::Test {
  protected:
@@ -62,15 +60,7 @@ class CliCallsTest : public ::testing::Test {
         "XDG_CONFIG_HOME=" + data.string() + "/config XDG_CONFIG_DIRS=" + data.string() +
         "/config XDG_DATA_HOME=" + dataHome.string() + " " ZY_BINARY_DIR "/tools/cli/zyphone-cli " +
         args + " 2>/dev/null </dev/null";  // the merge traces go to standard error
-    CliRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return zy::test::RunShell(command);
   }
 
   fs::path data;

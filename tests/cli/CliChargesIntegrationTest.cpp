@@ -12,15 +12,13 @@
 #include <string>
 
 #include "pbxsim/Simulator.h"
+#include "support/ShellRun.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = zy::test::ShellRun;
 
 class CliChargesTest : public ::testing::Test {
  protected:
@@ -62,15 +60,7 @@ class CliChargesTest : public ::testing::Test {
         " " ZY_BINARY_DIR "/tools/cli/zyphone-cli --host 127.0.0.1 --port " +
         std::to_string(sim->Port()) + " --timeout-ms 500 --extension 200 --password 1 " + args +
         " 2>/dev/null </dev/null";
-    CliRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return zy::test::RunShell(command);
   }
   std::filesystem::path dir;
   std::unique_ptr<pbxsim::Simulator> sim;

@@ -9,26 +9,14 @@
 #include "history/DbValues.h"
 #include "pbxsim/Simulator.h"
 #include "support/DbServer.h"
+#include "support/ShellRun.h"
 
 namespace zy {
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-};
+using ProgramRun = zy::test::ShellRun;
 
-ProgramRun RunProgram(const std::string& command) {
-  ProgramRun r;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ProgramRun RunProgram(const std::string& command) { return zy::test::RunShell(command + " 2>&1"); }
 
 class CliDbTest : public ::testing::Test {
  protected:

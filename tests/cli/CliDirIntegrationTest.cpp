@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pbxsim/Simulator.h"
+#include "support/ShellRun.h"
 
 namespace {
 
@@ -17,24 +18,13 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Entries = std::vector<pbxsim::DirectoryEntry>;
 
-struct CliRun {
-  int status = -1;
-  std::string out;  // standard output and standard error
-};
+using CliRun = zy::test::ShellRun;
 
 CliRun RunCli(const std::string& args) {
   const std::string command = "XDG_CONFIG_HOME=" ZY_BINARY_DIR "/cli-test-config " +
                               std::string("XDG_CONFIG_DIRS=" ZY_BINARY_DIR "/cli-test-config ") +
                               ZY_BINARY_DIR "/tools/cli/zyphone-cli " + args + " 2>&1 </dev/null";
-  CliRun r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return zy::test::RunShell(command);
 }
 
 std::string ReadFile(const std::string& path) {

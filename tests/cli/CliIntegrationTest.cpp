@@ -7,15 +7,13 @@
 #include <string>
 
 #include "pbxsim/Simulator.h"
+#include "support/ShellRun.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct CliRun {
-  int status = -1;
-  std::string out;  // standard output and standard error
-};
+using CliRun = zy::test::ShellRun;
 
 CliRun RunCli(const std::string& args, const std::string& input = "") {
   // Settings from a folder of its own: nothing stored, options only.
@@ -23,15 +21,7 @@ CliRun RunCli(const std::string& args, const std::string& input = "") {
                               std::string("XDG_CONFIG_DIRS=" ZY_BINARY_DIR "/cli-test-config ") +
                               "printf '" + input + "' | " ZY_BINARY_DIR "/tools/cli/zyphone-cli " +
                               args + " 2>&1";
-  CliRun r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return zy::test::RunShell(command);
 }
 
 class CliTest : public ::testing::Test {

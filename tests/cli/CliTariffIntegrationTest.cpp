@@ -11,15 +11,13 @@
 #include <string>
 
 #include "pbxsim/Simulator.h"
+#include "support/ShellRun.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct CliRun {
-  int status = -1;
-  std::string out;  // standard output (trace lines go to standard error)
-};
+using CliRun = zy::test::ShellRun;
 
 class CliTariffTest : public ::testing::Test {
  protected:
@@ -55,15 +53,7 @@ class CliTariffTest : public ::testing::Test {
                                 " XDG_CONFIG_DIRS=" + (dir / "etc").string() +
                                 " " ZY_BINARY_DIR "/tools/cli/zyphone-cli " + args +
                                 " 2>/dev/null </dev/null";
-    CliRun r;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return zy::test::RunShell(command);
   }
   void TableCharging(const std::string& percent) {
     Store({{"CheckTime", "1"},
