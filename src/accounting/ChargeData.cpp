@@ -76,8 +76,13 @@ int ReadMaskLength(const SettingsStore& store) {
   std::string dmd, digits;
   if (!ReadSetting(store, kSettingCheckDmd, dmd) || ParseFlag(dmd)) return -1;
   if (!ReadSetting(store, kSettingMaskDigits, digits)) return -1;
-  const int n = ParseDecimalNumber(digits);
-  return n < 0 ? -1 : n;
+  // Only a whole decimal number counts: "abc", "4x" or "-5" leave numbers
+  // whole.
+  if (digits.empty() || digits.size() > 4) return -1;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return ParseDecimalNumber(digits);
 }
 
 std::string MaskNumber(std::string_view number, int maskLength) {

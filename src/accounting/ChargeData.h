@@ -62,7 +62,7 @@ std::optional<ChargeSettings> ReadChargeSettings(const SettingsStore& store,
 
 // The mask length from "CheckDMD" and "MaskDigits": -1 (numbers shown as
 // received) unless "CheckDMD" is present and not 1 and "MaskDigits" is
-// present; a negative "MaskDigits" is -1 too.
+// a whole decimal number (a negative one, or any other text, is -1 too).
 int ReadMaskLength(const SettingsStore& store);
 
 // The number as shown with `maskLength` (-1: unchanged). A non-empty text

@@ -6,28 +6,6 @@
 
 namespace zy {
 
-std::string MaskedCallNumber(std::string_view number, int maskLength) {
-  std::string shown(number);
-  if (maskLength < 0) return shown;
-  if (number.size() < 2 || number[1] < '0' || number[1] > '9') return shown;
-  size_t k = number.front() == '<' ? number.size() - 1 : number.size();
-  if (static_cast<size_t>(maskLength) < k) k = static_cast<size_t>(maskLength);
-  for (size_t i = shown.size() - k; i < shown.size(); ++i) shown[i] = '*';
-  return shown;
-}
-
-int CallMaskLength(const SettingsStore& store) {
-  std::string dmd, digits;
-  if (!ReadSetting(store, kSettingCheckDmd, dmd) || ParseDecimalNumber(dmd) == 1) return -1;
-  if (!ReadSetting(store, kSettingMaskDigits, digits)) return -1;
-  // Only a whole decimal number counts: "abc" or "-5" leave numbers whole.
-  if (digits.empty() || digits.size() > 4) return -1;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return -1;
-  }
-  return ParseDecimalNumber(digits);
-}
-
 std::string CallDateText(const CCallEntry& e) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", e.Day(), e.Month(), e.Hour(), e.Minute());

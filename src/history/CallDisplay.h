@@ -17,15 +17,8 @@
 
 namespace zy {
 
-// The number as shown with a mask length (-1: unchanged): a text whose
-// second character is not a digit (a one-character text too) stays as it
-// is; otherwise its last k characters become '*', k being the mask length at
-// most the text's length, not counting a leading '<'.
-std::string MaskedCallNumber(std::string_view number, int maskLength);
-
-// The mask length of the settings: -1 (numbers shown as received) unless
-// "CheckDMD" is present and not 1 and "MaskDigits" is a number of 0 or more.
-int CallMaskLength(const SettingsStore& store);
+// Numbers are shown masked through MaskNumber and ReadMaskLength
+// (accounting/ChargeData.h), as the charges are.
 
 // "%02d/%02d %02d:%02d" of day, month, hour and minute.
 std::string CallDateText(const CCallEntry& entry);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/ChargeData.h"
 #include "base/DebugTrace.h"
 #include "history/CallDisplay.h"
 #include "history/CallInfo.h"
@@ -569,7 +570,7 @@ TEST(CallDisplayTest, Masking) {
       {"0612345678", 3, "0612345***"},
       {"0612", 0, "0612"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MaskedCallNumber(c.number, c.mask), c.shown) << c.number;
+  for (const Case& c : cases) EXPECT_EQ(MaskNumber(c.number, c.mask), c.shown) << c.number;
 }
 
 TEST(CallDisplayTest, MaskLengthFromTheSettings) {
@@ -586,7 +587,7 @@ TEST(CallDisplayTest, MaskLengthFromTheSettings) {
     MemorySettingsStore store;
     if (c.checkDmd) (void)WriteSetting(store, kSettingCheckDmd, *c.checkDmd);
     if (c.digits) (void)WriteSetting(store, kSettingMaskDigits, *c.digits);
-    EXPECT_EQ(CallMaskLength(store), c.length)
+    EXPECT_EQ(ReadMaskLength(store), c.length)
         << c.checkDmd.value_or("-") << " " << c.digits.value_or("-");
   }
 }

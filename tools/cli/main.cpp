@@ -575,7 +575,7 @@ int Calls(LinkClient& link, Events& events, const Options& o, const StartupSetti
     std::printf("%zu|%u|%u|%s|%02u|0x%04x|%u|%s|%s\n", i + 1, e.type, e.occurrences,
                 CallDateText(e).c_str(), e.year, e.partyId, e.callId,
                 Cp1252ToUtf8(e.number).c_str(),
-                Cp1252ToUtf8(MaskedCallNumber(e.number, maskLength)).c_str());
+                Cp1252ToUtf8(MaskNumber(e.number, maskLength)).c_str());
   }
   std::fflush(stdout);
   if (o.save) {
@@ -716,7 +716,7 @@ int Run(int argc, char** argv) {
   std::string callFolder = ".";
   CallHandlerDb* database = nullptr;
 #if ZYPHONE_HAVE_QT
-  maskLength = CallMaskLength(store);
+  maskLength = ReadMaskLength(store);
   callFolder = DataFolder().toStdString();
   // The missed-call manager's database, as the phone starts it.
   CallHandlerDb callHandler(store);

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <cstring>
 
+#include "accounting/ChargeData.h"
 #include "base/StringIds.h"
 #include "base/gui/Language.h"
 #include "history/CallDisplay.h"
@@ -34,8 +35,7 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      if (index.column() == kColumnName)
-        return FromCp1252(MaskedCallNumber(e->number, maskLength_));
+      if (index.column() == kColumnName) return FromCp1252(MaskNumber(e->number, maskLength_));
       if (index.column() == kColumnDate) return QString::fromStdString(CallDateText(*e));
       return QString::number(e->occurrences);
     case Qt::DecorationRole:
