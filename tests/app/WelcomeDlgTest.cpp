@@ -2,11 +2,13 @@
 // language switch, and the first login against the simulator.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -248,6 +250,76 @@ TEST_F(WelcomeDlgTest, ADeadCallHandlerDatabaseShows130AndStays) {
     EXPECT_FALSE(db.Active());
     EXPECT_FALSE(sim->Login().loggedIn);
     EXPECT_TRUE(sim->Received().empty()) << "nothing reaches the PBX";
+  }
+  session.missedCalls = nullptr;
+}
+
+// With ZY_SCREENSHOT_DIR set (and a real display, e.g. under Xvfb): the
+// real box of a dead call handler's database over the login dialog, in
+// Italian and in English, as the screen shows them (welcome-db-dead-it.png,
+// welcome-db-dead-en.png).
+TEST_F(WelcomeDlgTest, DeadCallHandlerDatabaseScreenshots) {
+  const QString dir = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
+  QDir().mkpath(dir);
+  StartPbx();
+  test::DbServer dead;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    dead.port = probe.serverPort();
+  }
+  test::WriteCallHandlerSettings(store, dead, "callhandler");
+  CallHandlerDb db(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  session.missedCalls = &db;
+  auto dlg = Dialog();
+  dlg->move(40, 40);
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  dlg->ExtensionField()->setText("201");
+  dlg->PasswordField()->setText("42");
+
+  // The box the dialog asks for is made and shown for real, pictured with
+  // the dialog behind it, then closed with OK.
+  QString file;
+  bool saved = false;
+  ui::SetMessageBoxInterceptor([&](const ui::MessageBoxCall& call) {
+    boxes.calls.push_back(call);
+    std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(dlg.get(), call);
+    box->show();
+    if (QTest::qWaitForWindowExposed(box.get())) {
+      QTest::qWait(300);
+      const QRect area =
+          dlg->frameGeometry().united(box->frameGeometry()).adjusted(-20, -20, 20, 20);
+      saved =
+          box->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file);
+    }
+    box->close();
+    return QMessageBox::Ok;
+  });
+  struct Case {
+    bool english;
+    const char* name;
+    QString text;
+  };
+  const Case cases[] = {
+      {false, "it", QStringLiteral("Impossibile avviare l'applicazione di gestione chiamate")},
+      {true, "en", QStringLiteral("Unable to start the call handling application")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (c.english ? dlg->EnglishButton() : dlg->ItalianButton())->click();
+    QTest::qWait(150);
+    file = dir + QStringLiteral("/welcome-db-dead-%1.png").arg(QLatin1String(c.name));
+    saved = false;
+    boxes.calls.clear();
+    dlg->LoginButton()->click();
+    ASSERT_TRUE(WaitForLogin(*dlg));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes.calls[0].text, c.text);
+    EXPECT_TRUE(saved) << file.toStdString();
+    EXPECT_TRUE(dlg->isVisible());
   }
   session.missedCalls = nullptr;
 }
