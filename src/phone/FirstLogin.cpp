@@ -77,6 +77,8 @@ bool CFirstLogin::Prepare(const std::string& extension, const std::string& passw
   if (!session_.addressResolved) {
     const auto address = ResolvePbxAddress(session_.settings);
     if (!address) {
+      // The dialog stays: the manager started above waits for the next try.
+      StopMissedCalls();
       show(LoadString(kStrGenericConnectError, language));
       return false;
     }

@@ -92,6 +92,16 @@ TEST_F(FirstLoginDbTest, TheManagerRunsOnlyAfterASuccessfulLogin) {
   EXPECT_EQ(probe.Value("SELECT `TimeStamp` FROM `missed_flag`"), "2");
 }
 
+TEST_F(FirstLoginDbTest, ALoginStoppedBeforeThePbxStopsTheManagerToo) {
+  // No address to reach the PBX: the dialog stays after the database step.
+  ASSERT_TRUE(WriteSetting(store, kSettingConnectToIp, "0").ok());
+  session.settings = LoadStartupSettings(store);
+  EXPECT_FALSE(Run("42"));
+  EXPECT_EQ(errors, std::vector<std::string>{LoadString(kStrGenericConnectError)});
+  EXPECT_FALSE(db->Active());
+  EXPECT_TRUE(sim->Received().empty());
+}
+
 TEST_F(FirstLoginDbTest, SwitchedOffTheLoginGoesOnWithoutIt) {
   ASSERT_TRUE(WriteSetting(store, kSettingCallHandler, "0").ok());
   ASSERT_TRUE(WriteSetting(store, kSettingChPassword, "wrong").ok());
