@@ -69,6 +69,7 @@ class CliCallsTest : public ::testing::Test {
 };
 
 TEST_F(CliCallsTest, PrintsTheMergedListAndKeepsItAcrossRuns) {
+  ZY_REQUIRE_CLI_SETTINGS();
   const CliRun grouped = Run(base + "--save", data);
   ASSERT_EQ(grouped.status, 0) << grouped.out;
   EXPECT_EQ(grouped.out,
@@ -100,6 +101,7 @@ TEST_F(CliCallsTest, DialsAnEntryBack) {
 }
 
 TEST_F(CliCallsTest, DeleteRemovesTheStore) {
+  ZY_REQUIRE_CLI_SETTINGS();
   ASSERT_EQ(Run(base + "--save", data).status, 0);
   ASSERT_TRUE(fs::exists(data / "Dalmo" / "Dlps0010.dat"));
   const CliRun r = Run(base + "--delete", data);
@@ -108,6 +110,7 @@ TEST_F(CliCallsTest, DeleteRemovesTheStore) {
 }
 
 TEST_F(CliCallsTest, AFailedSaveExitsWithThree) {
+  ZY_REQUIRE_CLI_SETTINGS();
   // The data folder's place is taken by a file: nothing can be written.
   const fs::path blocked = data / "blocked";
   fs::create_directories(blocked);

@@ -71,6 +71,7 @@ const char* const kBarLines =
     "201-Bar;;;200-Reception;;;14/12/26 10:00:00;00:00:10;00:00:40;;\n";
 
 TEST_F(CliChargesTest, PrintsWritesAndClears) {
+  ZY_REQUIRE_CLI_SETTINGS();
   const struct {
     std::string args;
     int status;

@@ -104,6 +104,7 @@ TEST_F(CliTariffTest, CheckPrintsTheMessageOfABadTable) {
 }
 
 TEST_F(CliTariffTest, CostWithTheStoredSettings) {
+  ZY_REQUIRE_CLI_SETTINGS();
   TableCharging("10");
   const struct {
     std::string args;
@@ -131,6 +132,7 @@ TEST_F(CliTariffTest, CostWithTheStoredSettings) {
 }
 
 TEST_F(CliTariffTest, CostRefusesBadSettings) {
+  ZY_REQUIRE_CLI_SETTINGS();
   TableCharging("ten");
   const CliRun percent = Run("tariff cost --number 0044 --start 2026-12-14T10:00 --seconds 90");
   EXPECT_EQ(percent.status, 1);
@@ -149,6 +151,7 @@ TEST_F(CliTariffTest, CostRefusesBadSettings) {
 }
 
 TEST_F(CliTariffTest, MaskWithTheStoredSettings) {
+  ZY_REQUIRE_CLI_SETTINGS();
   Store({{"CheckDMD", "0"}, {"MaskDigits", "4"}});
   const CliRun r = Run("tariff mask 0212345678 '<1234' Reception");
   EXPECT_EQ(r.status, 0);
@@ -158,6 +161,7 @@ TEST_F(CliTariffTest, MaskWithTheStoredSettings) {
 }
 
 TEST_F(CliTariffTest, LoginStopsAtABadTableBeforeThePbx) {
+  ZY_REQUIRE_CLI_SETTINGS();
   pbxsim::Scenario s;
   s.AddExtension(0x0010, "200").password = "1234";
   pbxsim::Simulator sim(std::move(s));

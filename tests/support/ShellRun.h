@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -30,3 +32,13 @@ inline ShellRun RunShell(const std::string& command) {
 }
 
 }  // namespace zy::test
+
+// The command-line client reads the phone's stored settings and data folder
+// only when it is built with Qt; tests of what those settings change skip
+// in the build without it.
+#if defined(ZY_CLI_HAS_SETTINGS)
+#define ZY_REQUIRE_CLI_SETTINGS() (void)0
+#else
+#define ZY_REQUIRE_CLI_SETTINGS() \
+  GTEST_SKIP() << "the client reads stored settings only when built with Qt"
+#endif
