@@ -5,10 +5,12 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "pbxsim/Simulator.h"
 #include "support/ShellRun.h"
@@ -92,10 +94,17 @@ TEST_F(CliCallsTest, PrintsTheMergedListAndKeepsItAcrossRuns) {
 TEST_F(CliCallsTest, DialsAnEntryBack) {
   const CliRun r = Run(base + "--dial 2", data);
   ASSERT_EQ(r.status, 0) << r.out;
+  // The client may be gone before the simulator has read its last frames.
   std::string keys;
-  for (const auto& f : sim->Received()) {
-    if (f.code == 0xFE14) keys += static_cast<char>(f.subject);
-  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    keys.clear();
+    for (const auto& f : sim->Received()) {
+      if (f.code == 0xFE14) keys += static_cast<char>(f.subject);
+    }
+    if (keys.size() >= 10) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < until);
   EXPECT_EQ(keys, "7055551234");
   EXPECT_EQ(Run(base + "--dial 9", data).status, 1);
 }
