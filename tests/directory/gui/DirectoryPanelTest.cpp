@@ -44,6 +44,7 @@
 #include "platform/qt/QtText.h"
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
+#include "support/SimLink.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -104,18 +105,13 @@ class DirectoryPanelTest : public ::testing::Test {
     s.AddTrunkRoute(0x6002);
     s.AddTrunkLine(0x4000 | 0x0081, "0107");
     s.AddTrunkLine(0x4000 | kOddLine, "0203");
-    sim = std::make_unique<pbxsim::Simulator>(std::move(s));
-    ASSERT_TRUE(sim->Start(0));
-    link.SetReplyTimeout(300ms);  // injected short: 10 s in the program
-    link.SetPbxAddress("127.0.0.1", sim->Port());
-    ASSERT_TRUE(link.OpenLink());
-    ASSERT_TRUE(sim->WaitForClient(5s));
     LoginParams params;
     params.extension = "200";
     params.password = "1234";
-    ASSERT_TRUE(zy::Login(link, params, flags).ok);
     AttachDirectories(model, directories);
-    ASSERT_TRUE(LoadModel(link, model, true));
+    // The reply time injected short: 10 s in the program.
+    ASSERT_NO_FATAL_FAILURE(
+        test::StartSimAndLogIn(sim, std::move(s), link, params, flags, model, 300ms));
     ASSERT_EQ(directories.system.Snapshot()->Entries().size(), kSystemEntries.size());
   }
 
