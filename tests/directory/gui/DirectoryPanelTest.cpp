@@ -626,6 +626,41 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
   }
 }
 
+TEST_F(DirectoryPanelTest, AtItsLeastSizeEveryColumnTitleFitsAndEveryColumnShows) {
+  // The program's look, where the titles are widest.
+  ui::ApplyAppStyle();
+  Start();
+  struct Case {
+    DirectoryKind kind;
+    bool english;
+  };
+  const Case cases[] = {{DirectoryKind::kSystem, false},
+                        {DirectoryKind::kPrivate, false},
+                        {DirectoryKind::kSystem, true},
+                        {DirectoryKind::kPrivate, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind == DirectoryKind::kSystem ? "system" : "private") +
+                 (c.english ? " english" : " italian"));
+    if (c.english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    } else {
+      ui::UiLanguage::Instance().SwitchToItalian();
+    }
+    DirectoryPanel& p = Open(c.kind);
+    p.resize(p.minimumSize());
+    ASSERT_TRUE(test::WaitUntil([&] { return p.size() == p.minimumSize(); }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = p.Table()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+      const QString title = p.Table()->model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+          << title.toStdString();
+    }
+    // No column is pushed out of sight.
+    EXPECT_LE(header->length(), p.Table()->viewport()->width());
+  }
+}
+
 TEST_F(DirectoryPanelTest, Screenshots) {
   const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
