@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "base/StringIds.h"
@@ -482,6 +483,11 @@ void DirectoryPanel::Relabel() {
     f.field->setAccessibleName(text);
     f.field->setAccessibleDescription(
         tr("Mostra solo le voci che cominciano con il testo scritto"));
+    // The field's own button that empties it, named like every control.
+    for (QToolButton* clear : f.field->findChildren<QToolButton*>()) {
+      clear->setAccessibleName(tr("Svuota il filtro"));
+      clear->setAccessibleDescription(tr("Svuota il campo e mostra di nuovo tutte le voci"));
+    }
   }
   table_->setAccessibleName(title);
   table_->setAccessibleDescription(

@@ -10,6 +10,7 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -608,7 +609,13 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
       EXPECT_FALSE(
           QAccessible::queryAccessibleInterface(d.get())->text(QAccessible::Name).isEmpty());
       for (QWidget* w : d->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(d.get()) || w->focusPolicy() == Qt::NoFocus) continue;
+        // A field's own clear button counts although it takes no focus and
+        // shows only once the field has text: a screen reader lists it.
+        const bool fieldButton =
+            qobject_cast<QAbstractButton*>(w) && qobject_cast<QLineEdit*>(w->parentWidget());
+        if (!fieldButton && (!w->isVisibleTo(d.get()) || w->focusPolicy() == Qt::NoFocus)) {
+          continue;
+        }
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(iface, nullptr);
