@@ -41,6 +41,7 @@
 #include "phone/Session.h"
 #include "platform/PulseAudioDevice.h"
 #include "platform/VirtualAudioDevice.h"
+#include "support/HeadsetListener.h"
 #include "support/PulseServer.h"
 #include "support/ToneMeasure.h"
 
@@ -77,82 +78,10 @@ class MediaEvents : public zy::LinkEventSink {
   std::optional<uint16_t> command_;
 };
 
-// Plays the tone into the microphone's feed and records the loudspeaker's
-// monitor.
-class Listener {
+// The headset's listener with this bench's tone.
+class Listener : public zy::test::HeadsetListener {
  public:
-  explicit Listener(const std::string& address) : tools_(address) {}
-  ~Listener() { Stop(); }
-
-  bool Start() {
-    if (tools_.OpenPlaybackByName("mic_in", &sine_, feed_) != zy::kAudioOk) return false;
-    if (tools_.OpenCaptureByName("headset_out.monitor", ear_) != zy::kAudioOk) return false;
-    started_ = Clock::now();
-    thread_ = std::thread([this] {
-      std::array<int16_t, zy::kAudioFrameSamples> f{};
-      for (;;) {
-        const int n = ear_->ReadFor(f.data(), 500ms);
-        if (n == -1) return;
-        if (n < 0) continue;
-        std::lock_guard lock(mutex_);
-        heard_.insert(heard_.end(), f.begin(), f.end());
-        if (!firstTone_ && zy::test::LevelDbfs(f) > -30 &&
-            std::abs(zy::test::DominantHz(f) - kToneHz) < 150) {
-          firstTone_ = Clock::now();
-        }
-      }
-    });
-    return true;
-  }
-  void Stop() {
-    if (ear_) ear_->Abort();
-    if (thread_.joinable()) thread_.join();
-    ear_.reset();
-    feed_.reset();
-  }
-  std::optional<std::chrono::milliseconds> WaitForTone(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      {
-        std::lock_guard lock(mutex_);
-        if (firstTone_) {
-          return std::chrono::duration_cast<std::chrono::milliseconds>(*firstTone_ - started_);
-        }
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-  // Drops what was heard so far.
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    heard_.clear();
-    overrunsAtClear_ = ear_->Overruns();
-  }
-  size_t Heard() {
-    std::lock_guard lock(mutex_);
-    return heard_.size();
-  }
-  std::vector<int16_t> Take() {
-    std::lock_guard lock(mutex_);
-    return heard_;
-  }
-  uint64_t LostFrames() const { return ear_->Overruns() - overrunsAtClear_; }
-
- private:
-  struct Sine : zy::AudioFrameSource {
-    zy::CaptureGenerator g = zy::SineGenerator(kToneHz, kTonePeak);
-    void FillFrame(int16_t* s, size_t n) override { g(s, n); }
-  } sine_;
-  zy::PulseAudioSystem tools_;
-  std::unique_ptr<zy::AudioPlayback> feed_;
-  std::unique_ptr<zy::AudioCapture> ear_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<int16_t> heard_;
-  uint64_t overrunsAtClear_ = 0;
-  Clock::time_point started_;
-  std::optional<Clock::time_point> firstTone_;
+  explicit Listener(const std::string& address) : HeadsetListener(address, kToneHz, kTonePeak) {}
 };
 
 // Busy shell loops, stopped by their process ids.

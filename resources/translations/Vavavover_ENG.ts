@@ -619,6 +619,14 @@
         <translation>Shows only the entries that begin with the text typed</translation>
     </message>
     <message>
+        <source>Svuota il filtro</source>
+        <translation>Clear the filter</translation>
+    </message>
+    <message>
+        <source>Svuota il campo e mostra di nuovo tutte le voci</source>
+        <translation>Empties the field and shows every entry again</translation>
+    </message>
+    <message>
         <source>Invio chiama la voce scelta, Canc la cancella, Ctrl+1 a Ctrl+%1 ordinano per colonna</source>
         <translation>Enter dials the selected entry, Delete removes it, Ctrl+1 to Ctrl+%1 sort by column</translation>
     </message>

@@ -59,6 +59,7 @@ int DirectoryView::ColumnWidth(int column) {
 
 void DirectoryView::SetSnapshot(DirectorySnapshotPtr snapshot) {
   snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DirectorySnapshot>();
+  foldedNames_.clear();
   Refill();
 }
 
@@ -151,10 +152,24 @@ void DirectoryView::Refill() {
   }
   const int column = sortColumn_;
   const bool ascending = Ascending(column);
-  auto less = [column](const CDirEntry* a, const CDirEntry* b) {
+  const std::vector<CDirEntry>& entries = snapshot_->Entries();
+  if (column == 1 && foldedNames_.size() != entries.size()) {
+    foldedNames_.clear();
+    foldedNames_.reserve(entries.size());
+    for (const CDirEntry& e : entries) {
+      std::string folded = e.name;
+      for (char& c : folded) c = Lower(c);
+      foldedNames_.push_back(std::move(folded));
+    }
+  }
+  // Byte-wise order of the folded names is the order CompareNoCase gives.
+  auto folded = [this, &entries](const CDirEntry* e) -> const std::string& {
+    return foldedNames_[static_cast<size_t>(e - entries.data())];
+  };
+  auto less = [column, &folded](const CDirEntry* a, const CDirEntry* b) {
     switch (column) {
       case 1:
-        return CompareNoCase(a->name, b->name) < 0;
+        return folded(a) < folded(b);
       case 2:
         return a->phoneNumber < b->phoneNumber;
       case 3:

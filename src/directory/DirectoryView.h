@@ -90,6 +90,9 @@ class DirectoryView {
   int sortColumn_ = 0;
   std::array<bool, 4> ascending_{true, true, true, true};
   std::vector<const CDirEntry*> rows_;  // into *snapshot_
+  // Each entry's name with its letters lower-cased, by the entry's place in
+  // the copy: made once per copy, when the rows are first sorted by name.
+  std::vector<std::string> foldedNames_;
 };
 
 // Case-insensitive (ASCII) comparison of Windows-1252 names: <0, 0, >0.

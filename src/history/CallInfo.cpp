@@ -248,34 +248,39 @@ size_t CCallInfo::Size() const {
 
 void CCallInfo::ResetLocked() {
   entries_.clear();
-  byGroup_.clear();
-  byCallId_.clear();
-  withoutId_.clear();
+  byGroup_.Clear();
+  byCallId_.Clear();
+  withoutId_.Clear();
   firstKey_ = nextKey_;
 }
 
-std::string CCallInfo::GroupKey(const CCallEntry& e) {
-  std::string k = e.number;
-  k += '\0';
-  k += static_cast<char>(e.type);
-  return k;
+uint64_t CCallInfo::GroupHash(const CCallEntry& e) {
+  return CombineHash(std::hash<std::string_view>{}(e.number), e.type);
 }
 
-std::string CCallInfo::SameCallKey(const CCallEntry& e) {
-  std::string k = GroupKey(e);
-  k += static_cast<char>(e.year);
-  for (int i = 0; i < 4; ++i) k += static_cast<char>(e.dateWord >> (8 * i));
-  return k;
+uint64_t CCallInfo::SameCallHash(const CCallEntry& e) {
+  return CombineHash(GroupHash(e), uint64_t{e.year} << 32 | e.dateWord);
+}
+
+bool CCallInfo::SameGroup(const CCallEntry& a, const CCallEntry& b) {
+  return a.type == b.type && a.number == b.number;
+}
+
+bool CCallInfo::SameCall(const CCallEntry& a, const CCallEntry& b) {
+  return SameGroup(a, b) && a.year == b.year && a.dateWord == b.dateWord;
 }
 
 void CCallInfo::AppendLocked(CCallEntry entry) {
   const size_t index = entries_.size();
   entry.key = nextKey_++;
-  byGroup_.emplace(GroupKey(entry), index);
+  const uint64_t group = GroupHash(entry);
+  if (!byGroup_.First(group, [&](size_t i) { return SameGroup(entries_[i], entry); })) {
+    byGroup_.Add(group, index);
+  }
   if (entry.callId != 0) {
-    byCallId_[entry.callId].push_back(index);
+    byCallId_.Add(MixHash(entry.callId), index);
   } else {
-    withoutId_[SameCallKey(entry)].push_back(index);
+    withoutId_.Add(SameCallHash(entry), index);
   }
   entries_.push_back(std::move(entry));
 }
@@ -283,28 +288,16 @@ void CCallInfo::AppendLocked(CCallEntry entry) {
 void CCallInfo::SetCallIdLocked(size_t index, uint32_t callId) {
   CCallEntry& e = entries_[index];
   if (e.callId == callId) return;
-  auto drop = [index](std::vector<size_t>& list) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (list[i] == index) {
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
-      }
-    }
-  };
   if (e.callId != 0) {
-    if (auto it = byCallId_.find(e.callId); it != byCallId_.end()) {
-      drop(it->second);
-      if (it->second.empty()) byCallId_.erase(it);
-    }
-  } else if (auto it = withoutId_.find(SameCallKey(e)); it != withoutId_.end()) {
-    drop(it->second);
-    if (it->second.empty()) withoutId_.erase(it);
+    byCallId_.Drop(MixHash(e.callId), index);
+  } else {
+    withoutId_.Drop(SameCallHash(e), index);
   }
   e.callId = callId;
   if (callId != 0) {
-    byCallId_[callId].push_back(index);
+    byCallId_.Add(MixHash(callId), index);
   } else {
-    withoutId_[SameCallKey(e)].push_back(index);
+    withoutId_.Add(SameCallHash(e), index);
   }
 }
 
@@ -358,8 +351,9 @@ CallStoreLoad CCallInfo::LoadCalls(uint16_t ownId) {
     std::lock_guard lock(mutex_);
     ResetLocked();
     entries_.reserve(loaded.size());
-    byGroup_.reserve(loaded.size());
-    withoutId_.reserve(loaded.size());
+    byGroup_.Reserve(loaded.size());
+    byCallId_.Reserve(loaded.size());
+    withoutId_.Reserve(loaded.size());
     for (CCallEntry& e : loaded) AppendLocked(std::move(e));
     storeOwner_ = ownId;
     storeKept_ = kept;
@@ -514,15 +508,16 @@ bool CCallInfo::MergeLocked(CCallEntry record, std::vector<CallsChange>& changes
   // last call finds an entry without an id, of the same number, type and
   // time.
   auto sameCallWithoutId = [&]() -> std::optional<size_t> {
-    const auto it = withoutId_.find(SameCallKey(record));
-    if (it == withoutId_.end() || it->second.empty()) return std::nullopt;
-    return it->second.front();
+    return withoutId_.First(SameCallHash(record), [&](size_t i) {
+      return entries_[i].callId == 0 && SameCall(entries_[i], record);
+    });
   };
 
   if (!expanded_) {
-    const auto it = byGroup_.find(GroupKey(record));
-    if (it != byGroup_.end()) {
-      const size_t index = it->second;
+    const auto found =
+        byGroup_.First(GroupHash(record), [&](size_t i) { return SameGroup(entries_[i], record); });
+    if (found) {
+      const size_t index = *found;
       CCallEntry& e = entries_[index];
       if (!newer(record, e)) return true;  // older: nothing changes
       const bool sameCall = e.callId == 0 && e.year == record.year && e.dateWord == record.dateWord;
@@ -537,9 +532,8 @@ bool CCallInfo::MergeLocked(CCallEntry record, std::vector<CallsChange>& changes
   } else {
     std::vector<size_t> matched;
     if (record.callId != 0) {
-      if (const auto it = byCallId_.find(record.callId); it != byCallId_.end()) {
-        matched = it->second;
-      }
+      matched = byCallId_.All(MixHash(record.callId),
+                              [&](size_t i) { return entries_[i].callId == record.callId; });
     }
     if (matched.empty()) {
       if (const auto same = sameCallWithoutId()) {

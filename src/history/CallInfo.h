@@ -23,9 +23,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "base/PositionIndex.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
 
@@ -158,8 +158,12 @@ class CCallInfo {
   void ResetLocked();
   void AppendLocked(CCallEntry entry);
   void SetCallIdLocked(size_t index, uint32_t callId);
-  static std::string GroupKey(const CCallEntry& e);
-  static std::string SameCallKey(const CCallEntry& e);
+  // The entries of the same number and type, and of the same call (the
+  // same number, type, year and date).
+  static uint64_t GroupHash(const CCallEntry& e);
+  static uint64_t SameCallHash(const CCallEntry& e);
+  static bool SameGroup(const CCallEntry& a, const CCallEntry& b);
+  static bool SameCall(const CCallEntry& a, const CCallEntry& b);
   // True when the record met an entry of the list (changed or older).
   bool MergeLocked(CCallEntry record, std::vector<CallsChange>& changes);
   void Notify(const CallsChange& change);
@@ -170,13 +174,14 @@ class CCallInfo {
   std::vector<CCallEntry> entries_;
   uint64_t firstKey_ = 1;  // key of entries_[0]; keys are firstKey_ + index
   uint64_t nextKey_ = 1;
-  // First entry of each number and type (grouped merge).
-  std::unordered_map<std::string, size_t> byGroup_;
+  // Positions in entries_. The first entry of each number and type
+  // (grouped merge).
+  PositionIndex byGroup_;
   // Entries of each non-zero call id (expanded merge).
-  std::unordered_map<uint32_t, std::vector<size_t>> byCallId_;
+  PositionIndex byCallId_;
   // Entries without a call id by number, type, year and date (a call the
   // PBX sends again after a start).
-  std::unordered_map<std::string, std::vector<size_t>> withoutId_;
+  PositionIndex withoutId_;
   bool expanded_ = false;
   uint16_t typeMask_ = 0;
   Observer observer_;

@@ -4,9 +4,12 @@
 Starts a private X server (Xvfb), a private session bus with the AT-SPI bus
 on it, the PBX simulator with the demo scenario and the phone; logs in by
 pressing "Entra..." through AT-SPI, then checks that every control of the
-phone window has a name, that the display's text is there, and that an
-incoming call reaches the bus as a text change of the display. Prints the
-tree it saw. Exit 0 on success, 1 on a failed check, 77 when a needed
+phone window has a name, that the display's text is there, that the
+incoming call reaches the bus as a text change of the display, and that
+the panels opened with the keyboard alone (the system directory and the
+private directory from the view menu, Alt+V and the item's letter; the
+call list with Alt+C) name every control they have. Prints the trees it
+saw. Exit 0 on success, 1 on a failed check, 77 when a needed
 program is missing (the test is then skipped).
 
 Usage: phone_atspi.py BUILD_DIR SOURCE_DIR
@@ -54,7 +57,7 @@ def wait_for(predicate, seconds, step=0.1):
     return None
 
 
-for program in ("Xvfb", "dbus-daemon", LAUNCHER):
+for program in ("Xvfb", "dbus-daemon", "xdotool", LAUNCHER):
     if not shutil.which(program) and not os.path.exists(program):
         skip(program + " is not installed")
 try:
@@ -162,6 +165,12 @@ try:
     import pyatspi
     from gi.repository import GLib
 
+    # Roles of the controls a user works with; each must have a name.
+    CONTROLS = {"push button", "toggle button", "check box", "radio button", "text", "entry",
+                "password text", "combo box", "spin button", "slider", "page tab", "table",
+                "tree table", "list", "list box", "tree", "menu item", "check menu item"}
+    LISTS = {"table", "tree table", "list", "list box", "tree"}
+
     def app():
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
@@ -170,14 +179,14 @@ try:
                 return a
         return None
 
-    def walk(node, depth=0):
+    def walk(node, depth=0, prune=lambda n: False):
         yield node
-        if depth > 12:
+        if depth > 12 or prune(node):
             return
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
-                yield from walk(child, depth + 1)
+                yield from walk(child, depth + 1, prune)
 
     def find(root, predicate):
         for node in walk(root):
@@ -213,6 +222,8 @@ try:
 
     def dump(node, depth=0):
         print("  " * depth + "[%s] %r %r" % (node.getRoleName(), node.name, node.description))
+        if node.getRoleName() in LISTS:
+            return  # the rows are the data, not controls
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
@@ -255,6 +266,46 @@ try:
     check(any("202" in h or "Cucina" in h for h in heard),
           "the incoming call is announced as a text change (%s)" % heard[:4])
     pyatspi.Registry.deregisterEventListener(on_text, "object:text-changed")
+
+    # The panels, opened with the keyboard alone.
+    phone_title = window.name
+
+    def keys(*sequence):
+        # The phone's window gets the keyboard first, as a user's click on
+        # it or the window manager would give it.
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                "^%s$" % phone_title], capture_output=True, text=True)
+        ids = found.stdout.split()
+        if not ids:
+            return False
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[0]], capture_output=True)
+        time.sleep(0.3)
+        for k in sequence:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", k], capture_output=True)
+            time.sleep(0.4)
+        return True
+
+    def panel(title):
+        return find(zy, lambda n: n.name == title and n.getRoleName() in
+                    ("frame", "dialog", "window", "filler") and n.childCount > 0)
+
+    for title, sequence in (("Elenco telefonico", ("alt+v", "e")),
+                            ("Numeri brevi personali", ("alt+v", "n")),
+                            ("Lista chiamate", ("alt+c",))):
+        check(keys(*sequence), "the phone window takes the keys for %s" % title)
+        shown = wait_for(lambda: panel(title), 10, 0.3)
+        check(shown is not None, "%s opens with the keys %s" % (title, " ".join(sequence)))
+        if shown is None:
+            print("windows:", [(zy.getChildAtIndex(i).getRoleName(), zy.getChildAtIndex(i).name)
+                               for i in range(zy.childCount) if zy.getChildAtIndex(i)])
+            continue
+        dump(shown)
+        controls = [n for n in walk(shown, prune=lambda n: n.getRoleName() in LISTS)
+                    if n.getRoleName() in CONTROLS]
+        check(len(controls) >= 3, "%s shows its controls (%d)" % (title, len(controls)))
+        unnamed = [n.getRoleName() for n in controls if not n.name.strip()]
+        check(not unnamed, "every control of %s has a name (%s without)"
+              % (title, ", ".join(unnamed) or "none"))
     commands.close()
 except Stop:
     pass

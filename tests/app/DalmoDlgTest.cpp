@@ -46,6 +46,7 @@
 #include "settings/gui/PrefDlg.h"
 #include "support/DbServer.h"
 #include "support/MemorySettingsStore.h"
+#include "support/PhoneWindowTest.h"
 #include "support/QtTestApp.h"
 
 namespace zy {
@@ -62,29 +63,11 @@ struct Who {
   bool isOperator = false;
 };
 
-class DalmoDlgTest : public ::testing::Test {
+class DalmoDlgTest : public test::PhoneWindowTest {
  protected:
-  void SetUp() override { test::TestApp(); }
-
-  void TearDown() override {
-    if (window) {
-      window->CloseNow();
-      window.reset();
-    }
-    audio.reset();
-    link.Close();
-    if (sim) sim->Stop();
-  }
-
   // Logs in as extension 200 and opens the window.
   void Open(Who who = {}) {
-    pbxsim::Scenario s;
-    auto& own = s.AddExtension(kOwnId, "200");
-    own.name = "Centralino";
-    own.password = "1234";
-    own.grants.edition = who.edition;
-    own.grants.operatorFlag = who.isOperator;
-    s.AddExtension(0x0012, "202").name = "Direzione";
+    pbxsim::Scenario s = test::PhoneScenario(who.edition, who.isOperator);
     pbxsim::MediaService echo;
     echo.number = kEcho;
     s.AddMediaService(echo);
@@ -92,7 +75,6 @@ class DalmoDlgTest : public ::testing::Test {
     s.SetModeName(1, "Giorno");
     s.SetModeName(2, "Notte");
     s.SetModeName(3, "Pranzo");
-    s.SetDialPause(0ms);
     // The directories: prefix 7 with one entry, private prefix 66 with one.
     s.SetRecord(15, kParamServiceCode, "7");
     s.SetRecord(19, kParamServiceCode, "66");
@@ -100,69 +82,35 @@ class DalmoDlgTest : public ::testing::Test {
     s.SetRecordTexts(kOwnId, kParamPrivateEntry + 7, {"7fff", "0331234", "Casa"});
     s.AddTrunkRoute(0x6001);
     s.AddTrunkLine(0x4081, "0107");
-    sim = std::make_unique<pbxsim::Simulator>(std::move(s));
-    ASSERT_TRUE(sim->Start(0));
-
-    link.SetReplyTimeout(2000ms);
-    link.SetPbxAddress("127.0.0.1", sim->Port());
     link.SetFrameObserver([this](const ReceivedFrame& f) {
       if (f.code == code::kCallRecord) ++callRecords;
     });
-    ASSERT_TRUE(link.OpenLink());
-    ASSERT_TRUE(sim->WaitForClient(5s));
-
-    EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
-    session.settings = LoadStartupSettings(store);
-    // What the login dialog leaves there: the phone logs in again with it.
-    session.settings.password = "1234";
-    session.settings.rtpPort = test::FreeEvenPort();
-    LoginParams params;
-    params.extension = "200";
-    params.password = "1234";
-    params.rtpPort = static_cast<uint16_t>(session.settings.rtpPort);
-    ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
     AttachDirectories(session.model, directories);
-    ASSERT_TRUE(LoadModel(link, session.model, true));
+    // What the login dialog leaves there: the phone logs in again with it.
+    ASSERT_NO_FATAL_FAILURE(
+        LogIn(std::move(s), [](StartupSettings& settings) { settings.password = "1234"; }));
 
     // The virtual sound device on its real-time clock: a silent microphone,
     // the loudspeaker recorded in memory.
     auto devices = std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{});
     device = &devices->Device(0);
-    audio = std::make_unique<PhoneAudio>(std::move(devices), dataDir.path().toStdString());
-    audio->Engine().SetLostLimit(300ms);  // injected short: 5 s in the program
-    audio->Media().SetTrace([](std::string_view) {});
-    audio->Configure(session.settings);
-    ASSERT_EQ(audio->CheckAvailable(), 0);
-
-    context = std::make_unique<PhoneWindowContext>(PhoneWindowContext{
-        store, link, session, sink, audio.get(), &directories, callHandler.get()});
-    window = std::make_unique<CDalmoDlg>(*context);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NO_FATAL_FAILURE(MakeAudio(std::move(devices), [](PhoneAudio& a) {
+      a.Engine().SetLostLimit(300ms);  // injected short: 5 s in the program
+    }));
+    MakeWindow(true);
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
     // Key 'p' brings the idle screen: name and number on line 0, the menu
     // ending with "3. Chiamate" on line 5.
     ASSERT_TRUE(WaitForLine(0, "Centralino")) << Line(0);
     ASSERT_TRUE(WaitForLine(5, "3. Chiamate")) << Line(5);
   }
 
-  std::string Line(int i) const { return window->Display().Model().Line(i).text; }
-  bool WaitForLine(int i, const std::string& part) {
-    return test::WaitUntil([&] { return Line(i).find(part) != std::string::npos; }, 5s);
-  }
   CPhoneButton* B(int id) const { return window->Button(id); }
   void Click(int id) {
     CPhoneButton* b = B(id);
     ASSERT_NE(b, nullptr) << id;
     ASSERT_TRUE(b->isEnabled()) << id;
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-  }
-  // The keys (0xFE14) the simulator received since the last ClearReceived.
-  std::vector<uint16_t> KeysSent() const {
-    std::vector<uint16_t> keys;
-    for (const auto& f : sim->Received()) {
-      if (f.code == code::kKey) keys.push_back(f.subject);
-    }
-    return keys;
   }
   bool WaitForKeys(size_t n) {
     return test::WaitUntil([&] { return KeysSent().size() >= n; }, 5s);
@@ -203,19 +151,7 @@ class DalmoDlgTest : public ::testing::Test {
     timer->start();
     pollers.push_back(std::move(poll));
   }
-  test::MessageBoxRecorder boxes{QMessageBox::Yes};
-  QTemporaryDir dataDir;
-  MemorySettingsStore store;
-  ui::UiLinkEventSink sink;  // before the link: it outlives the receive thread
-  LinkClient link{&sink};
-  Directories directories;  // before the session, whose model's load step uses it
-  AppSession session;
-  std::unique_ptr<pbxsim::Simulator> sim;
   VirtualAudioDevice* device = nullptr;
-  std::unique_ptr<PhoneAudio> audio;
-  std::unique_ptr<CallHandlerDb> callHandler;  // the call handler's database, when a test has one
-  std::unique_ptr<PhoneWindowContext> context;
-  std::unique_ptr<CDalmoDlg> window;
   std::atomic<int> callRecords{0};
   std::vector<std::unique_ptr<QTimer>> pollers;
 };

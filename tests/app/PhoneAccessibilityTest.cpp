@@ -31,6 +31,7 @@
 #include "phone/gui/PhoneFace.h"
 #include "platform/VirtualAudioDevice.h"
 #include "support/MemorySettingsStore.h"
+#include "support/PhoneWindowTest.h"
 #include "support/QtTestApp.h"
 
 namespace zy {
@@ -49,10 +50,10 @@ void RecordTextUpdates(QAccessibleEvent* event) {
   }
 }
 
-class PhoneAccessibilityTest : public ::testing::Test {
+class PhoneAccessibilityTest : public test::PhoneWindowTest {
  protected:
   void SetUp() override {
-    test::TestApp();
+    PhoneWindowTest::SetUp();
     // As with a screen reader running: events are sent.
     QAccessible::setActive(true);
   }
@@ -62,77 +63,24 @@ class PhoneAccessibilityTest : public ::testing::Test {
     QAccessible::setActive(false);
     g_spoken = nullptr;
     ui::UiLanguage::Instance().SwitchToItalian();
-    if (window) {
-      window->CloseNow();
-      window.reset();
-    }
-    audio.reset();
-    link.Close();
-    if (sim) sim->Stop();
+    PhoneWindowTest::TearDown();
   }
 
   void Open(uint8_t edition = pbxsim::edition::kPro) {
-    pbxsim::Scenario s;
-    auto& own = s.AddExtension(0x0010, "200");
-    own.name = "Centralino";
-    own.password = "1234";
-    own.grants.edition = edition;
-    own.grants.operatorFlag = true;
-    s.AddExtension(0x0012, "202").name = "Direzione";
-    s.SetDialPause(0ms);
-    sim = std::make_unique<pbxsim::Simulator>(std::move(s));
-    ASSERT_TRUE(sim->Start(0));
-    link.SetReplyTimeout(2000ms);
-    link.SetPbxAddress("127.0.0.1", sim->Port());
-    ASSERT_TRUE(link.OpenLink());
-    ASSERT_TRUE(sim->WaitForClient(5s));
-    EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
-    session.settings = LoadStartupSettings(store);
-    session.settings.rtpPort = test::FreeEvenPort();
-    LoginParams params;
-    params.extension = "200";
-    params.password = "1234";
-    params.rtpPort = static_cast<uint16_t>(session.settings.rtpPort);
-    ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
-    ASSERT_TRUE(LoadModel(link, session.model, true));
-    audio = std::make_unique<PhoneAudio>(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{}),
-                                         dataDir.path().toStdString());
-    audio->Media().SetTrace([](std::string_view) {});
-    audio->Configure(session.settings);
-    context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get()});
-    window = std::make_unique<CDalmoDlg>(*context);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NO_FATAL_FAILURE(LogIn(test::PhoneScenario(edition, true)));
+    ASSERT_NO_FATAL_FAILURE(MakeAudio(std::make_unique<VirtualAudioSystem>(VirtualAudioConfig{})));
+    MakeWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWindow());
     window->activateWindow();
     ASSERT_TRUE(test::WaitUntil([&] { return Line(0).find("Centralino") != std::string::npos; }));
   }
 
-  std::string Line(int i) const { return window->Display().Model().Line(i).text; }
   static QString Name(QObject* o) {
     return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name);
   }
   static QString Description(QObject* o) {
     return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Description);
   }
-  std::vector<uint16_t> KeysSent() const {
-    std::vector<uint16_t> keys;
-    for (const auto& f : sim->Received()) {
-      if (f.code == code::kKey) keys.push_back(f.subject);
-    }
-    return keys;
-  }
-
-  test::MessageBoxRecorder boxes{QMessageBox::Yes};
-  QTemporaryDir dataDir;
-  MemorySettingsStore store;
-  ui::UiLinkEventSink sink;
-  LinkClient link{&sink};
-  AppSession session;
-  std::unique_ptr<pbxsim::Simulator> sim;
-  std::unique_ptr<PhoneAudio> audio;
-  std::unique_ptr<PhoneWindowContext> context;
-  std::unique_ptr<CDalmoDlg> window;
 };
 
 TEST_F(PhoneAccessibilityTest, EveryControlHasANameAndADescriptionInBothLanguages) {

@@ -39,6 +39,7 @@
 #include "platform/VirtualAudioDevice.h"
 #include "platform/qt/DesktopNotifier.h"
 #include "support/MemorySettingsStore.h"
+#include "support/PhoneWindowTest.h"
 #include "support/QtTestApp.h"
 
 namespace zy {
@@ -155,63 +156,26 @@ class FakeNotifications : public QDBusVirtualObject {
   uint nextId_ = 7;
 };
 
-class TrayIconTest : public ::testing::Test {
+class TrayIconTest : public test::PhoneWindowTest {
  protected:
-  void SetUp() override { test::TestApp(); }
-
-  void TearDown() override {
-    if (window) {
-      window->CloseNow();
-      window.reset();
-    }
-    audio.reset();
-    link.Close();
-    if (sim) sim->Stop();
-  }
+  TrayIconTest() : PhoneWindowTest(QMessageBox::No) {}
 
   // Logs in as extension 200 and makes the phone window (not shown: another
   // program is in front). `microphone` feeds the virtual sound device.
   void Open(CaptureGenerator microphone = {}) {
-    pbxsim::Scenario s;
-    auto& own = s.AddExtension(kOwnId, "200");
-    own.name = "Centralino";
-    own.password = "1234";
-    own.grants.edition = pbxsim::edition::kPro;
-    s.AddExtension(0x0012, "202").name = "Direzione";
+    pbxsim::Scenario s = test::PhoneScenario();
     pbxsim::MediaService echo;
     echo.number = "600";
     s.AddMediaService(echo);
-    s.SetDialPause(0ms);
-    sim = std::make_unique<pbxsim::Simulator>(std::move(s));
-    ASSERT_TRUE(sim->Start(0));
-    link.SetReplyTimeout(2000ms);
-    link.SetPbxAddress("127.0.0.1", sim->Port());
-    ASSERT_TRUE(link.OpenLink());
-    ASSERT_TRUE(sim->WaitForClient(5s));
-
-    EXPECT_TRUE(WriteSetting(store, kSettingExtension, "200").ok());
-    session.settings = LoadStartupSettings(store);
-    session.settings.rtpPort = test::FreeEvenPort();
-    // A ring does not bring the window forward: the notice is the sign.
-    session.settings.noForegroundOnCall = true;
-    LoginParams params;
-    params.extension = "200";
-    params.password = "1234";
-    params.rtpPort = static_cast<uint16_t>(session.settings.rtpPort);
-    ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
-    ASSERT_TRUE(LoadModel(link, session.model, true));
+    ASSERT_NO_FATAL_FAILURE(LogIn(std::move(s), [](StartupSettings& settings) {
+      // A ring does not bring the window forward: the notice is the sign.
+      settings.noForegroundOnCall = true;
+    }));
 
     VirtualAudioConfig device;
     device.generator = std::move(microphone);
-    audio = std::make_unique<PhoneAudio>(std::make_unique<VirtualAudioSystem>(device),
-                                         dataDir.path().toStdString());
-    audio->Media().SetTrace([](std::string_view) {});
-    audio->Configure(session.settings);
-    ASSERT_EQ(audio->CheckAvailable(), 0);
-
-    context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get()});
-    window = std::make_unique<CDalmoDlg>(*context);
+    ASSERT_NO_FATAL_FAILURE(MakeAudio(std::make_unique<VirtualAudioSystem>(device)));
+    MakeWindow();
     window->Tray().SetSettleTime(50ms);
     ASSERT_TRUE(test::WaitUntil([&] { return Line(0).find("Centralino") != std::string::npos; }));
   }
@@ -242,14 +206,6 @@ class TrayIconTest : public ::testing::Test {
     ASSERT_TRUE(icons.save(dir + QStringLiteral("/tray-icons.png")));
   }
 
-  std::string Line(int i) const { return window->Display().Model().Line(i).text; }
-  std::vector<uint16_t> KeysSent() const {
-    std::vector<uint16_t> keys;
-    for (const auto& f : sim->Received()) {
-      if (f.code == code::kKey) keys.push_back(f.subject);
-    }
-    return keys;
-  }
   // Starts the private bus with the notification service on it, and points
   // the tray's notices there.
   void WithNotificationService() {
@@ -264,16 +220,6 @@ class TrayIconTest : public ::testing::Test {
         std::make_unique<FreedesktopNotifier>(bus.Connect(QStringLiteral("phone"))));
   }
 
-  test::MessageBoxRecorder boxes{QMessageBox::No};
-  QTemporaryDir dataDir;
-  MemorySettingsStore store;
-  ui::UiLinkEventSink sink;
-  LinkClient link{&sink};
-  AppSession session;
-  std::unique_ptr<pbxsim::Simulator> sim;
-  std::unique_ptr<PhoneAudio> audio;
-  std::unique_ptr<PhoneWindowContext> context;
-  std::unique_ptr<CDalmoDlg> window;
   PrivateBus bus;
   std::unique_ptr<QDBusConnection> serviceBus;
   std::unique_ptr<FakeNotifications> fake;

@@ -98,6 +98,33 @@ TEST(DirectoryViewTest, SortsEachColumnItsOwnWay) {
   }
 }
 
+TEST(DirectoryViewTest, NameSortFollowsEachNewCopy) {
+  // Each copy sorted by name, in one view: the order is that of the copy
+  // shown, never of one shown before with as many rows. Letters beyond
+  // ASCII (Windows-1252) come after every ASCII one and keep their case.
+  struct Case {
+    std::vector<std::string> names;  // short numbers 1, 2, 3 in this order
+    Strings sorted;
+  };
+  const Case cases[] = {
+      {{"beta", "Alfa", "gamma"}, {"Alfa", "beta", "gamma"}},
+      {{"Zeta", "eco", "DELTA"}, {"DELTA", "eco", "Zeta"}},
+      {{"\xC9lia", "zara", "\xE9mile"}, {"zara", "\xC9lia", "\xE9mile"}},
+      {{"rosa", "Rosa", "ROSA"}, {"rosa", "Rosa", "ROSA"}},  // equal: copy order
+  };
+  DirectoryView v(DirectoryKind::kSystem);
+  v.ClickHeader(1);
+  for (const auto& c : cases) {
+    std::vector<CDirEntry> entries;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      entries.push_back({static_cast<uint16_t>(i + 1), 0x7FFF, c.names[i], "0612", 0});
+    }
+    v.SetSnapshot(std::make_shared<DirectorySnapshot>(DirectoryKind::kSystem, true, 3, "7",
+                                                      std::move(entries)));
+    EXPECT_EQ(Column(v, 1), c.sorted) << c.names[0];
+  }
+}
+
 TEST(DirectoryViewTest, CellsAndDialling) {
   DirectoryView sys(DirectoryKind::kSystem);
   sys.SetSnapshot(SystemCopy());

@@ -27,6 +27,7 @@
 #include "phone/Session.h"
 #include "platform/PulseAudioDevice.h"
 #include "platform/VirtualAudioDevice.h"
+#include "support/HeadsetListener.h"
 #include "support/PulseServer.h"
 #include "support/SimLink.h"
 #include "support/ToneMeasure.h"
@@ -48,71 +49,10 @@ struct PulseCallCase {
 };
 void PrintTo(const PulseCallCase& c, std::ostream* os) { *os << c.name; }
 
-// Plays the tone into the microphone's feed and records the loudspeaker's
-// monitor, each through its own connection to the server.
-class Listener {
+// The headset's listener with this test's tone.
+class Listener : public test::HeadsetListener {
  public:
-  explicit Listener(const std::string& address) : tools_(address) {}
-  ~Listener() { Stop(); }
-
-  bool Start() {
-    if (tools_.OpenPlaybackByName("mic_in", &sine_, feed_) != kAudioOk) return false;
-    if (tools_.OpenCaptureByName("headset_out.monitor", ear_) != kAudioOk) return false;
-    started_ = Clock::now();
-    thread_ = std::thread([this] {
-      std::array<int16_t, kAudioFrameSamples> f{};
-      for (;;) {
-        const int n = ear_->ReadFor(f.data(), 500ms);
-        if (n == -1) return;
-        if (n < 0) continue;
-        std::lock_guard lock(mutex_);
-        heard_.insert(heard_.end(), f.begin(), f.end());
-        const bool tone = test::LevelDbfs(f) > -30 && test::DominantHz(f) > kToneHz - 150 &&
-                          test::DominantHz(f) < kToneHz + 150;
-        if (tone && !firstTone_) firstTone_ = Clock::now();
-      }
-    });
-    return true;
-  }
-  void Stop() {
-    if (ear_) ear_->Abort();
-    if (thread_.joinable()) thread_.join();
-    ear_.reset();
-    feed_.reset();
-  }
-  // Waits until the tone is heard; the time from Start, or nothing.
-  std::optional<std::chrono::milliseconds> WaitForTone(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      {
-        std::lock_guard lock(mutex_);
-        if (firstTone_) {
-          return std::chrono::duration_cast<std::chrono::milliseconds>(*firstTone_ - started_);
-        }
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
-  }
-  std::vector<int16_t> Last(size_t samples) {
-    std::lock_guard lock(mutex_);
-    const size_t n = std::min(samples, heard_.size());
-    return std::vector<int16_t>(heard_.end() - static_cast<long>(n), heard_.end());
-  }
-
- private:
-  struct Sine : AudioFrameSource {
-    CaptureGenerator g = SineGenerator(kToneHz, kTonePeak);
-    void FillFrame(int16_t* s, size_t n) override { g(s, n); }
-  } sine_;
-  PulseAudioSystem tools_;
-  std::unique_ptr<AudioPlayback> feed_;
-  std::unique_ptr<AudioCapture> ear_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<int16_t> heard_;
-  Clock::time_point started_;
-  std::optional<Clock::time_point> firstTone_;
+  explicit Listener(const std::string& address) : HeadsetListener(address, kToneHz, kTonePeak) {}
 };
 
 class PulseCallTest : public test::SimLinkTest,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "link/LinkClient.h"
 #include "pbxsim/Simulator.h"
+#include "phone/Session.h"
 
 namespace zy::test {
 
@@ -60,16 +62,34 @@ class RecordingLinkEvents : public LinkEventSink {
   }
 };
 
+// Starts the simulator on `scenario` and connects `link` to it. Call it
+// under ASSERT_NO_FATAL_FAILURE.
+inline void StartSimAndConnect(std::unique_ptr<pbxsim::Simulator>& sim, pbxsim::Scenario scenario,
+                               LinkClient& link, std::chrono::milliseconds replyTimeout) {
+  sim = std::make_unique<pbxsim::Simulator>(std::move(scenario));
+  ASSERT_TRUE(sim->Start(0));
+  link.SetReplyTimeout(replyTimeout);
+  link.SetPbxAddress("127.0.0.1", sim->Port());
+  ASSERT_TRUE(link.OpenLink()) << link.LastErrorStringId();
+  ASSERT_TRUE(sim->WaitForClient(5s));
+}
+
+// The same, then logs in with `params` and loads `model` (with the load
+// steps attached to it before): the first steps of every test of a
+// logged-in window. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void StartSimAndLogIn(std::unique_ptr<pbxsim::Simulator>& sim, pbxsim::Scenario scenario,
+                             LinkClient& link, const LoginParams& params, SessionFlags& flags,
+                             PbxModel& model, std::chrono::milliseconds replyTimeout) {
+  ASSERT_NO_FATAL_FAILURE(StartSimAndConnect(sim, std::move(scenario), link, replyTimeout));
+  ASSERT_TRUE(zy::Login(link, params, flags).ok);
+  ASSERT_TRUE(LoadModel(link, model, true));
+}
+
 class SimLinkTest : public ::testing::Test {
  protected:
   // Starts the simulator with `scenario` and connects the link to it.
   void StartWith(pbxsim::Scenario scenario = {}, std::chrono::milliseconds replyTimeout = 2000ms) {
-    sim = std::make_unique<pbxsim::Simulator>(std::move(scenario));
-    ASSERT_TRUE(sim->Start(0));
-    link.SetReplyTimeout(replyTimeout);
-    link.SetPbxAddress("127.0.0.1", sim->Port());
-    ASSERT_TRUE(link.OpenLink()) << link.LastErrorStringId();
-    ASSERT_TRUE(sim->WaitForClient(5s));
+    StartSimAndConnect(sim, std::move(scenario), link, replyTimeout);
   }
   void SetUp() override {}
   void TearDown() override {

@@ -12,9 +12,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "base/StringIds.h"
@@ -169,10 +171,29 @@ void DirectoryPanel::Build() {
 }
 
 void DirectoryPanel::FitMinimum() {
-  // Never narrower than the buttons' texts need, in the look and language
-  // in use.
+  // Never narrower than the buttons' texts and the column titles need, in
+  // the look and language in use: a column keeps its width unless its title
+  // (with room for the sort arrow) would be cut, and the window leaves room
+  // for every column beside the scroll bar.
   ensurePolished();
-  const QSize least = layout()->minimumSize();
+  QHeaderView* header = table_->horizontalHeader();
+  const int columns = view_.ColumnCount();
+  int columnsWidth = 0;
+  for (int c = 0; c < columns; ++c) {
+    const int title = header->sectionSizeHint(c);
+    if (c + 1 < columns) {
+      if (header->sectionSize(c) < title) table_->setColumnWidth(c, title);
+      columnsWidth += header->sectionSize(c);
+    } else {
+      columnsWidth += std::max(title, DirectoryView::ColumnWidth(c));
+    }
+  }
+  const QMargins margins = layout()->contentsMargins();
+  const int tableWidth = columnsWidth + 2 * table_->frameWidth() +
+                         table_->verticalScrollBar()->sizeHint().width() + margins.left() +
+                         margins.right();
+  QSize least = layout()->minimumSize();
+  least.setWidth(std::max(least.width(), tableWidth));
   const QSize given(Kind() == DirectoryKind::kSystem ? 450 : 350, 220);
   setMinimumSize(std::max(given.width(), least.width()), std::max(given.height(), least.height()));
 }
@@ -462,6 +483,11 @@ void DirectoryPanel::Relabel() {
     f.field->setAccessibleName(text);
     f.field->setAccessibleDescription(
         tr("Mostra solo le voci che cominciano con il testo scritto"));
+    // The field's own button that empties it, named like every control.
+    for (QToolButton* clear : f.field->findChildren<QToolButton*>()) {
+      clear->setAccessibleName(tr("Svuota il filtro"));
+      clear->setAccessibleDescription(tr("Svuota il campo e mostra di nuovo tutte le voci"));
+    }
   }
   table_->setAccessibleName(title);
   table_->setAccessibleDescription(

@@ -10,6 +10,7 @@
 // dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -44,6 +45,7 @@
 #include "platform/qt/QtText.h"
 #include "support/MemorySettingsStore.h"
 #include "support/QtTestApp.h"
+#include "support/SimLink.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -104,18 +106,13 @@ class DirectoryPanelTest : public ::testing::Test {
     s.AddTrunkRoute(0x6002);
     s.AddTrunkLine(0x4000 | 0x0081, "0107");
     s.AddTrunkLine(0x4000 | kOddLine, "0203");
-    sim = std::make_unique<pbxsim::Simulator>(std::move(s));
-    ASSERT_TRUE(sim->Start(0));
-    link.SetReplyTimeout(300ms);  // injected short: 10 s in the program
-    link.SetPbxAddress("127.0.0.1", sim->Port());
-    ASSERT_TRUE(link.OpenLink());
-    ASSERT_TRUE(sim->WaitForClient(5s));
     LoginParams params;
     params.extension = "200";
     params.password = "1234";
-    ASSERT_TRUE(zy::Login(link, params, flags).ok);
     AttachDirectories(model, directories);
-    ASSERT_TRUE(LoadModel(link, model, true));
+    // The reply time injected short: 10 s in the program.
+    ASSERT_NO_FATAL_FAILURE(
+        test::StartSimAndLogIn(sim, std::move(s), link, params, flags, model, 300ms));
     ASSERT_EQ(directories.system.Snapshot()->Entries().size(), kSystemEntries.size());
   }
 
@@ -612,7 +609,13 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
       EXPECT_FALSE(
           QAccessible::queryAccessibleInterface(d.get())->text(QAccessible::Name).isEmpty());
       for (QWidget* w : d->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(d.get()) || w->focusPolicy() == Qt::NoFocus) continue;
+        // A field's own clear button counts although it takes no focus and
+        // shows only once the field has text: a screen reader lists it.
+        const bool fieldButton =
+            qobject_cast<QAbstractButton*>(w) && qobject_cast<QLineEdit*>(w->parentWidget());
+        if (!fieldButton && (!w->isVisibleTo(d.get()) || w->focusPolicy() == Qt::NoFocus)) {
+          continue;
+        }
         if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         ASSERT_NE(iface, nullptr);
@@ -627,6 +630,41 @@ TEST_F(DirectoryPanelTest, EveryControlHasANameInBothLanguages) {
                 QStringLiteral("Short number"));
       EXPECT_EQ(shown->FilterField(FilterKind::kName)->accessibleName(), QStringLiteral("By name"));
     }
+  }
+}
+
+TEST_F(DirectoryPanelTest, AtItsLeastSizeEveryColumnTitleFitsAndEveryColumnShows) {
+  // The program's look, where the titles are widest.
+  ui::ApplyAppStyle();
+  Start();
+  struct Case {
+    DirectoryKind kind;
+    bool english;
+  };
+  const Case cases[] = {{DirectoryKind::kSystem, false},
+                        {DirectoryKind::kPrivate, false},
+                        {DirectoryKind::kSystem, true},
+                        {DirectoryKind::kPrivate, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind == DirectoryKind::kSystem ? "system" : "private") +
+                 (c.english ? " english" : " italian"));
+    if (c.english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    } else {
+      ui::UiLanguage::Instance().SwitchToItalian();
+    }
+    DirectoryPanel& p = Open(c.kind);
+    p.resize(p.minimumSize());
+    ASSERT_TRUE(test::WaitUntil([&] { return p.size() == p.minimumSize(); }));
+    QCoreApplication::processEvents();
+    QHeaderView* header = p.Table()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+      const QString title = p.Table()->model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+          << title.toStdString();
+    }
+    // No column is pushed out of sight.
+    EXPECT_LE(header->length(), p.Table()->viewport()->width());
   }
 }
 
