@@ -975,4 +975,79 @@
         <translation>Made call</translation>
     </message>
 </context>
+<context>
+    <name>CChooseExt</name>
+    <message>
+        <source>Seleziona gli interni</source>
+        <translation>Select extensions</translation>
+    </message>
+    <message>
+        <source>&amp;Disponibili:</source>
+        <translation>&amp;Available:</translation>
+    </message>
+    <message>
+        <source>S&amp;celti:</source>
+        <translation>C&amp;hosen:</translation>
+    </message>
+    <message>
+        <source>Disponibili</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Invio sposta le righe scelte nella lista a destra</source>
+        <translation>Enter moves the selected rows to the list on the right</translation>
+    </message>
+    <message>
+        <source>Scelti</source>
+        <translation>Chosen</translation>
+    </message>
+    <message>
+        <source>Invio riporta le righe scelte nella lista a sinistra</source>
+        <translation>Enter moves the selected rows back to the list on the left</translation>
+    </message>
+    <message>
+        <source>&amp;Aggiungi -&gt;</source>
+        <translation>&amp;Add -&gt;</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Sposta le righe selezionate nella lista di destra</source>
+        <translation>Moves the selected rows to the list on the right</translation>
+    </message>
+    <message>
+        <source>&lt;- &amp;Rimuovi</source>
+        <translation>&lt;- &amp;Remove</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Riporta le righe selezionate nella lista di sinistra</source>
+        <translation>Moves the selected rows back to the list on the left</translation>
+    </message>
+    <message>
+        <source>A&amp;zzera i dati dopo la lettura</source>
+        <translation>&amp;Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Azzera i dati dopo la lettura</source>
+        <translation>Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Il sistema cancella i dati letti</source>
+        <translation>The system deletes the data it has sent</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>
