@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -151,7 +152,9 @@ bool CPchrgDlg::Load() {
   for (CChargeEntry& record : records) ComputeChargeColumnTexts(record, context_.extensions, mask);
   auto* model = new ChargeTableModel(ChargeView(std::move(records)),
                                      ui::UiLanguage::Instance().Current(), this);
+  QItemSelectionModel* oldSelection = table_->selectionModel();
   table_->setModel(model);
+  delete oldSelection;
   delete model_;
   model_ = model;
   FitColumns();
