@@ -52,6 +52,9 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
     qWarning("zyphone: the charge records have no handler");
   }
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
+  pipeStep_ = std::make_unique<PipeLoginStep>(*pipe_, *store_);
+  pipeStep_->SetStartedHook(
+      [this](const QString& path) { TestLog(QStringLiteral("pipe ") + path); });
   pipe_->SetChargeDocumentation(
       MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));
   // The wait cursor of a pipe request is posted to the window thread.
@@ -218,7 +221,8 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 
 int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,           sink_,
-                             audio_.get(), &directories_, callHandler_.get(), calls_.get()};
+                             audio_.get(), &directories_, callHandler_.get(), calls_.get(),
+                             &chargeInfo_, &charge_};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -277,28 +281,9 @@ void CDalmoApp::Shutdown() {
   StopPipe();
 }
 
-bool CDalmoApp::StartPipe(QWidget* parent) {
-  const PipeSettings settings = ReadPipeSettings(*store_);
-  if (!settings.run) return true;
-  // A second "Entra..." keeps the server that runs.
-  if (pipeServer_ && pipeServer_->Running()) return true;
-  pipe_->SetLog(settings.log ? std::optional<std::string>(kPipeLogFile) : std::nullopt);
-  const auto path = LocalCommandPath(std::string(kPipeName));
-  auto server = std::make_unique<LocalCommandServer>(*pipe_);
-  if (!path || server->Open(*path) != LocalCommandServer::OpenResult::kOk || !server->Start()) {
-    ui::NormalCursor normal;
-    ui::ShowError(parent, ui::UiLanguage::Instance().Text(kStrPipeStartFailed));
-    return false;
-  }
-  TestLog(QStringLiteral("pipe ") + QString::fromStdString(*path));
-  pipeServer_ = std::move(server);
-  return true;
-}
+bool CDalmoApp::StartPipe(QWidget* parent) { return pipeStep_->Start(parent); }
 
-void CDalmoApp::StopPipe() {
-  if (pipeServer_) pipeServer_->Stop();
-  pipeServer_.reset();
-}
+void CDalmoApp::StopPipe() { pipeStep_->Stop(); }
 
 void CDalmoApp::CancelledLogin() {
   StopMissedCalls(false);

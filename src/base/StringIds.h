@@ -129,6 +129,18 @@ inline constexpr int kStrMissedOff = 61873;           // the cooperation is off
 inline constexpr int kStrMissedTaken = 61874;         // another operator's claim won
 inline constexpr int kStrMissedNoDigits = 61875;      // nothing to dial in the number
 inline constexpr int kStrMissedNotDeleted = 61876;    // the delete did not reach the database
+// The charge views.
+inline constexpr int kStrChargesByCode = 140;       // title, followed by the codes
+inline constexpr int kStrChargesByExtension = 141;  // title, followed by the extensions
+inline constexpr int kStrTotalPulsesRow = 298;      // "Scatti totali"
+inline constexpr int kStrServiceNotActive = 323;
+inline constexpr int kStrTotalCostRow = 404;      // "Costo totale"
+inline constexpr int kStrChargeDocument = 405;    // "Documentazione addebiti"
+inline constexpr int kStrEnterInteger = 61712;    // "Immettere un valore integer."
+inline constexpr int kStrBadAccountCode = 61890;  // an account code outside 0-65535
+inline constexpr int kStrBadThreshold = 61891;    // a pulse threshold outside 0-255
+inline constexpr int kStrBadCodeList = 61892;     // the filter's code list
+inline constexpr int kStrPrintFailed = 61893;     // the printer could not be used
 
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
@@ -195,6 +207,17 @@ inline constexpr std::array kAllStringIds = {
     kStrNoReply,
     kStrConnecting,
     kStrCallHandlerStartFailed,
+    kStrChargesByCode,
+    kStrChargesByExtension,
+    kStrTotalPulsesRow,
+    kStrServiceNotActive,
+    kStrTotalCostRow,
+    kStrChargeDocument,
+    kStrEnterInteger,
+    kStrBadAccountCode,
+    kStrBadThreshold,
+    kStrBadCodeList,
+    kStrPrintFailed,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,
