@@ -19,6 +19,7 @@
 
 #include "pbxsim/Call.h"
 #include "pbxsim/Charges.h"
+#include "pbxsim/Rooms.h"
 
 namespace pbxsim {
 
@@ -233,6 +234,17 @@ class Scenario {
   void SetChargePlan(ChargePlan plan) { chargePlan_ = std::move(plan); }
   const ChargePlan& Charging() const { return chargePlan_; }
 
+  // Hotel rooms (Rooms.h): their states and logged events. A room's WiFi
+  // credentials are the record 1073 of the room (SetRoomCredentials).
+  void AddRoom(uint16_t id, RoomState state) { rooms_.push_back({id, state}); }
+  const std::vector<Room>& Rooms() const { return rooms_; }
+  void AddRoomEvent(RoomEvent event) { roomEvents_.push_back(std::move(event)); }
+  const std::vector<RoomEvent>& RoomEvents() const { return roomEvents_; }
+  void SetRoomCredentials(uint16_t room, const std::string& user, const std::string& password,
+                          const std::string& plan) {
+    SetRecordTexts(room, kRoomCredentialsParam, {user, password, plan});
+  }
+
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
   DataMemory BuildDataMemory() const;
@@ -251,6 +263,8 @@ class Scenario {
   std::vector<CallRecord> callRecords_;
   std::vector<ChargeRecord> charges_;
   ChargePlan chargePlan_;
+  std::vector<Room> rooms_;
+  std::vector<RoomEvent> roomEvents_;
 };
 
 }  // namespace pbxsim
