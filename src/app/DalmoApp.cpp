@@ -51,6 +51,7 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
     qWarning("zyphone: the charge records have no handler");
   }
+  if (!RegisterRoomHandlers(link_, roomInfo_)) qWarning("zyphone: the room events have no handler");
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
   pipe_->SetChargeDocumentation(
       MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));

@@ -119,6 +119,7 @@ struct Simulator::Impl final : CallSink {
   bool silent = false;
   std::map<uint16_t, Simulator::ReadFault> readFaults;
   std::set<uint16_t> droppedWrites;
+  std::set<uint16_t> unanswered;
   std::vector<uint8_t> garbage;
   std::vector<ChargeRecord> charges;
   std::map<uint16_t, RoomState> rooms;
@@ -309,6 +310,10 @@ struct Simulator::Impl final : CallSink {
       received.erase(received.begin(), received.end() - static_cast<std::ptrdiff_t>(receivedLimit));
     }
     changed.notify_all();
+    if (unanswered.count(c)) {
+      Log("request " + LogLine('=', c, subject, payload.size()).substr(2) + " left unanswered");
+      return;
+    }
 
     switch (c) {
       case code::kRead: {
@@ -951,6 +956,15 @@ void Simulator::SetKeepAlivePeriod(std::chrono::milliseconds period) {
   impl_->keepAlive = std::max(period, std::chrono::milliseconds(0));
   impl_->nextPoll = Clock::now() + impl_->keepAlive;
   impl_->changed.notify_all();
+}
+
+void Simulator::SetUnanswered(uint16_t code, bool unanswered) {
+  std::lock_guard lk(impl_->mu);
+  if (unanswered) {
+    impl_->unanswered.insert(code);
+  } else {
+    impl_->unanswered.erase(code);
+  }
 }
 
 void Simulator::SetSilent(bool silent) {

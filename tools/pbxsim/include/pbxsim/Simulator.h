@@ -186,6 +186,9 @@ class Simulator {
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
+  // Requests of `code` are recorded and neither answered nor acted on; false
+  // undoes it.
+  void SetUnanswered(uint16_t code, bool unanswered);
   // These bytes go before every frame of every answer.
   void SetGarbageBeforeReplies(std::vector<uint8_t> bytes);
   // A frame whose header declares `declaredLength` payload bytes, followed by
