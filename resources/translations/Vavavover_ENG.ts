@@ -975,4 +975,380 @@
         <translation>Made call</translation>
     </message>
 </context>
+<context>
+    <name>CChooseExt</name>
+    <message>
+        <source>Seleziona gli interni</source>
+        <translation>Select extensions</translation>
+    </message>
+    <message>
+        <source>&amp;Disponibili:</source>
+        <translation>&amp;Available:</translation>
+    </message>
+    <message>
+        <source>S&amp;celti:</source>
+        <translation>C&amp;hosen:</translation>
+    </message>
+    <message>
+        <source>Disponibili</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Invio sposta le righe scelte nella lista a destra</source>
+        <translation>Enter moves the selected rows to the list on the right</translation>
+    </message>
+    <message>
+        <source>Scelti</source>
+        <translation>Chosen</translation>
+    </message>
+    <message>
+        <source>Invio riporta le righe scelte nella lista a sinistra</source>
+        <translation>Enter moves the selected rows back to the list on the left</translation>
+    </message>
+    <message>
+        <source>&amp;Aggiungi -&gt;</source>
+        <translation>&amp;Add -&gt;</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Sposta le righe selezionate nella lista di destra</source>
+        <translation>Moves the selected rows to the list on the right</translation>
+    </message>
+    <message>
+        <source>&lt;- &amp;Rimuovi</source>
+        <translation>&lt;- &amp;Remove</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Riporta le righe selezionate nella lista di sinistra</source>
+        <translation>Moves the selected rows back to the list on the left</translation>
+    </message>
+    <message>
+        <source>A&amp;zzera i dati dopo la lettura</source>
+        <translation>&amp;Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Azzera i dati dopo la lettura</source>
+        <translation>Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Il sistema cancella i dati letti</source>
+        <translation>The system deletes the data it has sent</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CChooseAcc</name>
+    <message>
+        <source>Seleziona i codici conto</source>
+        <translation>Select account codes</translation>
+    </message>
+    <message>
+        <source>C&amp;odice conto:</source>
+        <translation>Account c&amp;ode:</translation>
+    </message>
+    <message>
+        <source>Codice conto</source>
+        <translation>Account code</translation>
+    </message>
+    <message>
+        <source>Un numero da 0 a 65535; Invio lo aggiunge alla lista</source>
+        <translation>A number from 0 to 65535; Enter adds it to the list</translation>
+    </message>
+    <message>
+        <source>Codici &amp;scelti:</source>
+        <translation>&amp;Chosen codes:</translation>
+    </message>
+    <message>
+        <source>Codici scelti</source>
+        <translation>Chosen codes</translation>
+    </message>
+    <message>
+        <source>I codici conto di cui leggere gli addebiti</source>
+        <translation>The account codes whose charges are read</translation>
+    </message>
+    <message>
+        <source>&amp;Aggiungi -&gt;</source>
+        <translation>&amp;Add -&gt;</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Aggiunge il codice scritto alla lista</source>
+        <translation>Adds the typed code to the list</translation>
+    </message>
+    <message>
+        <source>&amp;Rimuovi</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Toglie i codici selezionati dalla lista</source>
+        <translation>Removes the selected codes from the list</translation>
+    </message>
+    <message>
+        <source>A&amp;zzera i dati dopo la lettura</source>
+        <translation>&amp;Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Azzera i dati dopo la lettura</source>
+        <translation>Clear the data after reading</translation>
+    </message>
+    <message>
+        <source>Il sistema cancella i dati letti</source>
+        <translation>The system deletes the data it has sent</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CChrgFilterDlg</name>
+    <message>
+        <source>Imposta filtro di visualizzazione</source>
+        <translation>Set display filter</translation>
+    </message>
+    <message>
+        <source>Soglia scatti</source>
+        <translation>Pulse threshold</translation>
+    </message>
+    <message>
+        <source>Prefissi</source>
+        <translation>Prefixes</translation>
+    </message>
+    <message>
+        <source>Numeri</source>
+        <translation>Numbers</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Ora</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Codici</source>
+        <translation>Codes</translation>
+    </message>
+    <message>
+        <source>Add. ausiliari</source>
+        <translation>Auxiliary charges</translation>
+    </message>
+    <message>
+        <source>Chiamate</source>
+        <translation>Calls</translation>
+    </message>
+    <message>
+        <source>Filtra per numero di scatti</source>
+        <translation>Filters by number of pulses</translation>
+    </message>
+    <message>
+        <source>Filtra per prefisso del numero chiamato</source>
+        <translation>Filters by prefix of the number called</translation>
+    </message>
+    <message>
+        <source>Filtra per finale del numero chiamato</source>
+        <translation>Filters by ending of the number called</translation>
+    </message>
+    <message>
+        <source>Filtra per data</source>
+        <translation>Filters by date</translation>
+    </message>
+    <message>
+        <source>Filtra per ora del giorno</source>
+        <translation>Filters by time of day</translation>
+    </message>
+    <message>
+        <source>Filtra per codice conto</source>
+        <translation>Filters by account code</translation>
+    </message>
+    <message>
+        <source>Filtra gli addebiti e gli accrediti</source>
+        <translation>Filters the charges and credits</translation>
+    </message>
+    <message>
+        <source>Filtra per direzione della chiamata</source>
+        <translation>Filters by direction of the call</translation>
+    </message>
+    <message>
+        <source>Solo le</source>
+        <translation>Only the</translation>
+    </message>
+    <message>
+        <source>Con esclusione delle</source>
+        <translation>Excluding the</translation>
+    </message>
+    <message>
+        <source>Solo</source>
+        <translation>Only</translation>
+    </message>
+    <message>
+        <source>Con esclusione di</source>
+        <translation>Excluding</translation>
+    </message>
+    <message>
+        <source>Solo i</source>
+        <translation>Only the</translation>
+    </message>
+    <message>
+        <source>Con esclusione dei</source>
+        <translation>Excluding the</translation>
+    </message>
+    <message>
+        <source>Solo le uscenti</source>
+        <translation>Outgoing only</translation>
+    </message>
+    <message>
+        <source>Solo le entranti</source>
+        <translation>Incoming only</translation>
+    </message>
+    <message>
+        <source>Scelta per %1</source>
+        <translation>Choice for %1</translation>
+    </message>
+    <message>
+        <source>Un numero intero da 0 a 255</source>
+        <translation>A whole number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>Prefissi separati da punto e virgola</source>
+        <translation>Prefixes separated by semicolons</translation>
+    </message>
+    <message>
+        <source>Finali di numero separati da punto e virgola</source>
+        <translation>Number endings separated by semicolons</translation>
+    </message>
+    <message>
+        <source>Codici conto separati da punto e virgola</source>
+        <translation>Account codes separated by semicolons</translation>
+    </message>
+    <message>
+        <source>Data iniziale</source>
+        <translation>From date</translation>
+    </message>
+    <message>
+        <source>Data finale</source>
+        <translation>To date</translation>
+    </message>
+    <message>
+        <source>Ora iniziale</source>
+        <translation>From time</translation>
+    </message>
+    <message>
+        <source>Ora finale</source>
+        <translation>To time</translation>
+    </message>
+    <message>
+        <source>A&amp;zzera filtro</source>
+        <translation>&amp;Clear filter</translation>
+    </message>
+    <message>
+        <source>Azzera filtro</source>
+        <translation>Clear filter</translation>
+    </message>
+    <message>
+        <source>Toglie tutte le condizioni</source>
+        <translation>Removes every condition</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CPchrgDlg</name>
+    <message>
+        <source>Ctrl+S o un clic su un'intestazione ordina per la colonna</source>
+        <translation>Ctrl+S or a click on a header sorts by the column</translation>
+    </message>
+    <message>
+        <source>Totale &amp;scatti:</source>
+        <translation>Total &amp;pulses:</translation>
+    </message>
+    <message>
+        <source>Totale c&amp;osto:</source>
+        <translation>Total c&amp;ost:</translation>
+    </message>
+    <message>
+        <source>Totale scatti</source>
+        <translation>Total pulses</translation>
+    </message>
+    <message>
+        <source>Totale costo</source>
+        <translation>Total cost</translation>
+    </message>
+    <message>
+        <source>Imposta &amp;filtro</source>
+        <translation>Set &amp;filter</translation>
+    </message>
+    <message>
+        <source>Imposta filtro</source>
+        <translation>Set filter</translation>
+    </message>
+    <message>
+        <source>Sceglie quali addebiti mostrare</source>
+        <translation>Chooses which charges are shown</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>Esporta</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Salva le righe in un file di testo</source>
+        <translation>Saves the rows to a text file</translation>
+    </message>
+    <message>
+        <source>S&amp;tampa...</source>
+        <translation>P&amp;rint...</translation>
+    </message>
+    <message>
+        <source>Stampa</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Stampa le righe con i totali</source>
+        <translation>Prints the rows with the totals</translation>
+    </message>
+    <message>
+        <source>&amp;Chiudi</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

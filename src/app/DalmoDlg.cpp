@@ -15,6 +15,9 @@
 #include <QWindow>
 #include <array>
 
+#include "accounting/gui/ChooseAcc.h"
+#include "accounting/gui/ChooseExt.h"
+#include "accounting/gui/PchrgDlg.h"
 #include "app/AboutDlg.h"
 #include "app/UiLinkEventSink.h"
 #include "app/WarningDlg.h"
@@ -25,6 +28,7 @@
 #include "directory/gui/PpdipDlg.h"
 #include "directory/gui/PpdirDlg.h"
 #include "history/gui/PcalsDlg.h"
+#include "link/DataMemCache.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -440,6 +444,12 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::PrivateDirectory:
       TogglePanel(DirectoryKind::kPrivate);
       break;
+    case ViewCommand::ChargesByExtension:
+      OpenCharges(ChargeMode::kPerExtension);
+      break;
+    case ViewCommand::ChargesByAccount:
+      OpenCharges(ChargeMode::kPerAccountCode);
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -451,6 +461,50 @@ int CDalmoDlg::RunModal(QDialog& dialog) {
   const int result = dialog.exec();
   modalOpen_ = was;
   return result;
+}
+
+void CDalmoDlg::OpenCharges(ChargeMode mode) {
+  if (!context_.chargeInfo || !context_.charging) return;
+  LinkClient& link = context_.link;
+  // The option as the PBX has it now.
+  const auto word = link.ReadParameter(kSystemOwner, kParamSystemOptions);
+  if (!ChargeViewsActive(word ? ParseHexNumber(ParameterText(*word)) : 0, Layout())) {
+    const bool was = modalOpen_.exchange(true);
+    ui::ShowError(this, Loaded(kStrServiceNotActive));
+    modalOpen_ = was;
+    return;
+  }
+  const bool isOperator = link.State().isOperator.load();
+  const bool privileged = link.State().privileged.load();
+  if (mode == ChargeMode::kPerAccountCode && !isOperator && !privileged) return;
+
+  // Raised from the selection to the panel's end.
+  const bool was = modalOpen_.exchange(true);
+  std::vector<uint16_t> items;
+  bool clear = false;
+  if (mode == ChargeMode::kPerAccountCode) {
+    CChooseAcc choose(privileged, this);
+    if (choose.exec() == QDialog::Accepted) {
+      items = choose.Codes();
+      clear = choose.ClearAfterReading();
+    }
+  } else if (isOperator || privileged) {
+    CChooseExt choose(ExtensionChoices(context_.session.model.extensions), privileged, this);
+    if (choose.exec() == QDialog::Accepted) {
+      items = choose.ChosenIds();
+      clear = choose.ClearAfterReading();
+    }
+  } else {
+    items.push_back(link.State().ownId.load());  // the own extension, never cleared
+  }
+  if (!items.empty()) {
+    CPchrgDlg panel({link, *context_.chargeInfo, context_.session.model.extensions,
+                     *context_.charging, context_.store},
+                    this);
+    panel.SetSelection(mode, std::move(items), clear);
+    if (panel.Load()) panel.exec();
+  }
+  modalOpen_ = was;
 }
 
 void CDalmoDlg::OpenDialDialog() {

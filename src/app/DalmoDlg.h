@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
 #include "app/PhoneWindowMenus.h"
 #include "app/TrayIcon.h"
@@ -177,6 +178,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void OpenPreferences();
   void OpenAbout();
   void OnViewCommand(ViewCommand command);
+  // "Per interno" and "Per codice": the option check (message 323), the
+  // selection, the panel; the modal flag raised throughout.
+  void OpenCharges(ChargeMode mode);
   // Runs a modal dialog of the program with the modal flag set.
   int RunModal(class QDialog& dialog);
 

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace zy {
 
+class CChargeData;
+class CChargeInfo;
 class PhoneAudio;
 struct Directories;
 namespace ui {
@@ -58,6 +60,10 @@ struct PhoneWindowContext {
   CallHandlerDb* callHandler = nullptr;
   // The call list the calls panel shows; null: no panel.
   CCallInfo* calls = nullptr;
+  // The charge records and the tariff state the charge views use; null:
+  // no charge views.
+  CChargeInfo* chargeInfo = nullptr;
+  const CChargeData* charging = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -122,6 +122,19 @@ inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short numb
 // The call handler's database.
 inline constexpr int kStrCallHandlerStartFailed = 130;
 
+// The charge views.
+inline constexpr int kStrChargesByCode = 140;       // title, followed by the codes
+inline constexpr int kStrChargesByExtension = 141;  // title, followed by the extensions
+inline constexpr int kStrTotalPulsesRow = 298;      // "Scatti totali"
+inline constexpr int kStrServiceNotActive = 323;
+inline constexpr int kStrTotalCostRow = 404;      // "Costo totale"
+inline constexpr int kStrChargeDocument = 405;    // "Documentazione addebiti"
+inline constexpr int kStrEnterInteger = 61712;    // "Immettere un valore integer."
+inline constexpr int kStrBadAccountCode = 61890;  // an account code outside 0-65535
+inline constexpr int kStrBadThreshold = 61891;    // a pulse threshold outside 0-255
+inline constexpr int kStrBadCodeList = 61892;     // the filter's code list
+inline constexpr int kStrPrintFailed = 61893;     // the printer could not be used
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -187,6 +200,17 @@ inline constexpr std::array kAllStringIds = {
     kStrNoReply,
     kStrConnecting,
     kStrCallHandlerStartFailed,
+    kStrChargesByCode,
+    kStrChargesByExtension,
+    kStrTotalPulsesRow,
+    kStrServiceNotActive,
+    kStrTotalCostRow,
+    kStrChargeDocument,
+    kStrEnterInteger,
+    kStrBadAccountCode,
+    kStrBadThreshold,
+    kStrBadCodeList,
+    kStrPrintFailed,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,

@@ -99,7 +99,8 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.isOperator = true;
   context.hotelFunctions = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::Preferences, C::About}));
+            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ChargesByExtension,
+                            C::ChargesByAccount, C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
