@@ -220,7 +220,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,           sink_,
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
-                             &chargeInfo_, &charge_};
+                             &chargeInfo_, &charge_,      &roomInfo_};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

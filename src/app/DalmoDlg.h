@@ -181,6 +181,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // "Per interno" and "Per codice": the option check (message 323), the
   // selection, the panel; the modal flag raised throughout.
   void OpenCharges(ChargeMode mode);
+  // "&Stato camere": the option check (message 323), the rooms chosen, the
+  // room status panel, and the charge panel over charge records that a
+  // clearing query brought; the modal flag raised throughout.
+  void OpenRoomStatus();
   // Runs a modal dialog of the program with the modal flag set.
   int RunModal(class QDialog& dialog);
 
