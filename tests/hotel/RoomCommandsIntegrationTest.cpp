@@ -150,8 +150,16 @@ TEST_F(RoomCommandsTest, CheckOutSendsPerRoomShowsChargesThenDeletesCredentials)
     EXPECT_TRUE(out[i].payload.empty());
     EXPECT_EQ(sim->RoomStateOf(ids[i]), pbxsim::RoomState::kVacated);
   }
-  EXPECT_FALSE(sim->Record(0x30, kParamRoomCredentials));
-  EXPECT_FALSE(sim->Record(0x31, kParamRoomCredentials));
+  for (uint16_t id : {0x30, 0x31}) {
+    // The delete goes out without waiting for an answer.
+    EXPECT_TRUE(sim->WaitForFrame(
+        [id](const pbxsim::Frame& f) {
+          return f.code == 0xFE13 && f.param1 == id && f.param2 == kParamRoomCredentials;
+        },
+        5s));
+  }
+  // Frames are handled in order: the room ready below is answered after
+  // the deletes are done.
   EXPECT_EQ(r.credentialsDeleted, (std::vector<uint16_t>{0x30, 0x31}))
       << "a room without credentials needs no delete";
 
@@ -161,6 +169,8 @@ TEST_F(RoomCommandsTest, CheckOutSendsPerRoomShowsChargesThenDeletesCredentials)
   EXPECT_EQ(steps, (std::vector<std::string>{"refill"}));
   EXPECT_EQ(sim->RoomStateOf(0x31), pbxsim::RoomState::kFree);
   EXPECT_EQ(Sent(0xFE1B).size(), 1u);
+  EXPECT_FALSE(sim->Record(0x30, kParamRoomCredentials));
+  EXPECT_FALSE(sim->Record(0x31, kParamRoomCredentials));
 }
 
 TEST_F(RoomCommandsTest, ASilentPbxFailsEveryRoomAndNothingIsDeleted) {
