@@ -90,7 +90,8 @@ CProomDlg::CProomDlg(RoomPanelContext context, std::vector<uint16_t> rooms, bool
   setTabOrder(table_, print_);
   setTabOrder(print_, export_);
   setTabOrder(export_, close_);
-  resize(800, 360);
+  // Every column in view at the usual font.
+  resize(1140, 380);
   Relabel();
 }
 

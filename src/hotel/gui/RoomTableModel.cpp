@@ -41,7 +41,10 @@ int RoomTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RoomTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+  if (!index.isValid() ||
+      (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)) {
+    return {};
+  }
   return FromCp1252(view_.Text(static_cast<size_t>(index.row()), index.column()));
 }
 
