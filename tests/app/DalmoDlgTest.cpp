@@ -607,7 +607,8 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
   EXPECT_EQ(
       texts,
       (QStringList{QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
-                   QStringLiteral("&Preferenze..."), QString::fromUtf8("&Informazioni su ...")}));
+                   QStringLiteral("&Documentazione addebiti"), QStringLiteral("&Preferenze..."),
+                   QString::fromUtf8("&Informazioni su ...")}));
   EXPECT_EQ(B(control::kView)->text(), QStringLiteral("Visualizza"));
 }
 
