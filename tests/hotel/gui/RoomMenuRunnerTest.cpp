@@ -186,3 +186,32 @@ TEST_F(RoomMenuRunnerTest, TheMenuCarriesItsMarksAndSeparators) {
 
 }  // namespace
 }  // namespace zy::test
+
+namespace zy::test {
+namespace {
+
+// With ZY_SCREENSHOT_DIR set (and a real display): the room menu of an
+// occupied room in both languages.
+TEST(RoomMenuPictures, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  TestApp();
+  RoomMenuContext context;
+  context.isOperator = true;
+  context.hotelView = true;
+  const RoomMenuKey key{true, CExtEntry{true, 0x30, "Camera 101", "101"}, kRoomLampVacated};
+  for (bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
+    auto menu = RoomMenuRunner::Build(BuildRoomMenu(std::span(&key, 1), context), nullptr);
+    menu->popup(QPoint(20, 20));
+    QTest::qWait(200);
+    EXPECT_TRUE(menu->grab().save(out + (english ? "/room-menu-en.png" : "/room-menu-it.png")));
+    menu->close();
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
+}
+
+}  // namespace
+}  // namespace zy::test
