@@ -53,6 +53,9 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   }
   if (!RegisterRoomHandlers(link_, roomInfo_)) qWarning("zyphone: the room events have no handler");
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
+  pipeStep_ = std::make_unique<PipeLoginStep>(*pipe_, *store_);
+  pipeStep_->SetStartedHook(
+      [this](const QString& path) { TestLog(QStringLiteral("pipe ") + path); });
   pipe_->SetChargeDocumentation(
       MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));
   // The wait cursor of a pipe request is posted to the window thread.
@@ -279,28 +282,9 @@ void CDalmoApp::Shutdown() {
   StopPipe();
 }
 
-bool CDalmoApp::StartPipe(QWidget* parent) {
-  const PipeSettings settings = ReadPipeSettings(*store_);
-  if (!settings.run) return true;
-  // A second "Entra..." keeps the server that runs.
-  if (pipeServer_ && pipeServer_->Running()) return true;
-  pipe_->SetLog(settings.log ? std::optional<std::string>(kPipeLogFile) : std::nullopt);
-  const auto path = LocalCommandPath(std::string(kPipeName));
-  auto server = std::make_unique<LocalCommandServer>(*pipe_);
-  if (!path || server->Open(*path) != LocalCommandServer::OpenResult::kOk || !server->Start()) {
-    ui::NormalCursor normal;
-    ui::ShowError(parent, ui::UiLanguage::Instance().Text(kStrPipeStartFailed));
-    return false;
-  }
-  TestLog(QStringLiteral("pipe ") + QString::fromStdString(*path));
-  pipeServer_ = std::move(server);
-  return true;
-}
+bool CDalmoApp::StartPipe(QWidget* parent) { return pipeStep_->Start(parent); }
 
-void CDalmoApp::StopPipe() {
-  if (pipeServer_) pipeServer_->Stop();
-  pipeServer_.reset();
-}
+void CDalmoApp::StopPipe() { pipeStep_->Stop(); }
 
 void CDalmoApp::CancelledLogin() {
   StopMissedCalls(false);

@@ -30,6 +30,7 @@
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
+#include "app/PipeLoginStep.h"
 #include "app/SingleInstance.h"
 #include "app/UiLinkEventSink.h"
 #include "automation/PipeService.h"
@@ -102,7 +103,7 @@ class CDalmoApp {
   // The local command pipe: its requests, and the socket that carries them
   // (made at the first login that has "CheckPipe" on, stopped last).
   std::unique_ptr<PipeService> pipe_;
-  std::unique_ptr<LocalCommandServer> pipeServer_;
+  std::unique_ptr<PipeLoginStep> pipeStep_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

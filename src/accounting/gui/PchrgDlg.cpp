@@ -1,6 +1,7 @@
 #include "accounting/gui/PchrgDlg.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,9 +59,6 @@ CPchrgDlg::CPchrgDlg(ChargePanelContext context, QWidget* parent)
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->horizontalHeader()->setSortIndicatorShown(true);
   table_->horizontalHeader()->setHighlightSections(false);
-  for (int c = 0; c < static_cast<int>(kChargeColumns); ++c) {
-    table_->setColumnWidth(c, ChargeTableModel::ColumnWidth(c));
-  }
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { ClickColumn(column); });
   // The keyboard's header click: the column of the current cell.
@@ -116,6 +114,7 @@ CPchrgDlg::CPchrgDlg(ChargePanelContext context, QWidget* parent)
   setTabOrder(print_, close_);
 
   Relabel();
+  FitColumns();
   UpdateTotals();
   filter_->setEnabled(false);
   RestoreWindowRecord();
@@ -160,6 +159,7 @@ void CPchrgDlg::ShowRecords(std::vector<CChargeEntry> records) {
   table_->setModel(model);
   delete model_;
   model_ = model;
+  FitColumns();
   UpdateTotals();
   // The filter is offered when there was something to filter at opening.
   filter_->setEnabled(model_->rowCount() > 0);
@@ -183,6 +183,26 @@ void CPchrgDlg::ClickColumn(int column) {
   if (column < 0 || column >= static_cast<int>(kChargeColumns)) return;
   model_->ClickColumn(column);
   UpdateSortIndicator();
+}
+
+void CPchrgDlg::FitColumns() {
+  // The panel's widths, widened where the header or a date would be cut
+  // in the font in use (no row is measured: the widest texts are known).
+  const QFontMetrics metrics = table_->fontMetrics();
+  const QFontMetrics header = table_->horizontalHeader()->fontMetrics();
+  for (int c = 0; c < static_cast<int>(kChargeColumns); ++c) {
+    int width = ChargeTableModel::ColumnWidth(c);
+    width =
+        std::max(width, header.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) +
+                            28);  // the sort arrow
+    if (c == kColStart) {
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("00/00/00 00:00:00")) + 12);
+    }
+    if (c == kColWait || c == kColDuration) {
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
+    }
+    table_->setColumnWidth(c, width);
+  }
 }
 
 void CPchrgDlg::UpdateSortIndicator() {
@@ -289,7 +309,10 @@ void CPchrgDlg::Relabel() {
 }
 
 void CPchrgDlg::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) Relabel();
+  if (event->type() == QEvent::LanguageChange) {
+    Relabel();
+    FitColumns();
+  }
   QDialog::changeEvent(event);
 }
 

@@ -55,7 +55,7 @@ class CPchrgDlg : public QDialog {
 
  public:
   // Without a saved rectangle.
-  static constexpr QRect kDefaultRect{QPoint(40, 40), QSize(860, 420)};
+  static constexpr QRect kDefaultRect{QPoint(40, 40), QSize(1000, 420)};
 
   CPchrgDlg(ChargePanelContext context, QWidget* parent = nullptr);
   ~CPchrgDlg() override;
@@ -103,6 +103,7 @@ class CPchrgDlg : public QDialog {
  private:
   void Relabel();
   void UpdateTotals();
+  void FitColumns();
   void UpdateSortIndicator();
   void RestoreWindowRecord();
 

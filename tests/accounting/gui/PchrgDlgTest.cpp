@@ -152,7 +152,12 @@ TEST_F(PchrgDlgTest, OperatorPerExtensionRowsTotalsFilterAndSort) {
   }
   // Fixed row heights and the panel's column widths.
   EXPECT_EQ(panel->Table()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_EQ(panel->Table()->columnWidth(kColNumber), 105);
+  for (int c = 0; c < static_cast<int>(kChargeColumns); ++c) {
+    EXPECT_GE(panel->Table()->columnWidth(c), ChargeTableModel::ColumnWidth(c)) << c;
+  }
+  EXPECT_GE(panel->Table()->columnWidth(kColStart),
+            panel->Table()->fontMetrics().horizontalAdvance(Cell(*panel, 0, kColStart)))
+      << "the start is not cut";
   EXPECT_EQ(panel->Table()->horizontalHeader()->sortIndicatorSection(), kColStart);
   EXPECT_EQ(panel->Table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
@@ -333,6 +338,45 @@ TEST_F(PchrgDlgTest, ThePanelKeepsItsRectangle) {
   EXPECT_EQ(saved->right - saved->left, 700);
   auto again = Panel(ChargeMode::kPerAccountCode, {7}, false);
   EXPECT_EQ(again->geometry().size(), QSize(700, 300));
+}
+
+TEST_F(PchrgDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
+  QDir().mkpath(out);
+  ui::ApplyAppStyle();
+  Start();
+  auto shoot = [&](QWidget& w, const QString& name) {
+    w.move(30, 30);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(150);
+    ASSERT_TRUE(w.grab().save(out + u'/' + name + QStringLiteral(".png")));
+    w.hide();
+  };
+  for (const bool english : {false, true}) {
+    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    const QString suffix = english ? QStringLiteral("-english") : QString();
+    auto panel = Panel(ChargeMode::kPerExtension, {kBar, kSpa}, false);
+    panel->resize(1000, 300);
+    shoot(*panel, "charges" + suffix);
+    ChargeFilter f;
+    f.flags = kFilterPulses | kFilterDate | kFilterTime;
+    f.threshold = 10;
+    f.from = ChargeDateTime{2026, 12, 1, 22, 0, 0};
+    f.to = ChargeDateTime{2026, 12, 31, 6, 30, 0};
+    CChrgFilterDlg filter(f);
+    shoot(filter, "charges-filter" + suffix);
+    CChooseExt choose(ExtensionChoices(extensions), true);
+    choose.Available()->item(1)->setSelected(true);
+    choose.AddSelected();
+    shoot(choose, "charges-choose-extensions" + suffix);
+    CChooseAcc codes(true);
+    codes.CodeField()->setText("7");
+    (void)codes.AddTyped();
+    codes.CodeField()->setText("12");
+    shoot(codes, "charges-choose-codes" + suffix);
+  }
 }
 
 TEST(ChargeDialogsTest, AccountCodesAreWholeNumbersUpTo65535) {
