@@ -512,6 +512,26 @@ void CDalmoDlg::OpenCharges(ChargeMode mode) {
   modalOpen_ = was;
 }
 
+std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> refill) {
+  if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return std::nullopt;
+  const CExtInfo& extensions = context_.session.model.extensions;
+  return RoomMenuServices{
+      context_.link,
+      *context_.roomInfo,
+      *context_.chargeInfo,
+      extensions,
+      modalOpen_,
+      std::move(refill),
+      [this, &extensions](std::span<const uint16_t> ids) {
+        CPchrgDlg panel(
+            {context_.link, *context_.chargeInfo, extensions, *context_.charging, context_.store},
+            this);
+        panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
+                           false);
+        if (panel.Load()) panel.exec();
+      }};
+}
+
 void CDalmoDlg::OpenRoomStatus() {
   if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return;
   LinkClient& link = context_.link;

@@ -175,6 +175,30 @@ TEST_F(RoomStatusMenuTest, ChosenRoomsOpenThePanelAndClearedChargesTheChargePane
   EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The keys panel's room menu acts through the window: check-out shows the
+// room's charges (read only) with the modal flag raised, then the
+// credentials go.
+TEST_F(RoomStatusMenuTest, TheRoomMenuChecksOutThroughTheWindow) {
+  Open(false, 0x408);
+  int refills = 0;
+  auto services = window->RoomServices([&] { ++refills; });
+  ASSERT_TRUE(services.has_value());
+  int chargeRows = -1;
+  bool flag = false;
+  WhenModal<CPchrgDlg>([&](CPchrgDlg& charges) {
+    chargeRows = charges.Table()->model()->rowCount();
+    flag = window->ModalFlag().load();
+    charges.accept();
+  });
+  RoomMenuRunner::Run(kMenuRoomCheckOut, {0x31}, window.get(), *services);
+  EXPECT_EQ(refills, 1);
+  EXPECT_EQ(chargeRows, 1);
+  EXPECT_TRUE(flag);
+  EXPECT_FALSE(window->ModalFlag().load());
+  EXPECT_EQ(sim->RoomStateOf(0x31), pbxsim::RoomState::kVacated);
+  EXPECT_EQ(sim->Charges().size(), 1u) << "not cleared";
+}
+
 TEST_F(RoomStatusMenuTest, WithoutTheServiceBitOnlyTheMessage) {
   Open(false, 0x008);
   auto menu = window->BuildMenu(control::kView);
