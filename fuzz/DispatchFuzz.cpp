@@ -8,6 +8,7 @@
 
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
+#include "hotel/RoomEntry.h"
 #include "link/Frame.h"
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zy::CExtInfo extensions;
   zy::LinkClient link(&sink);
   if (!zy::RegisterChargeHandlers(link, charges, charging, extensions)) __builtin_trap();
+  zy::CRoomInfo rooms;
+  if (!zy::RegisterRoomHandlers(link, rooms)) __builtin_trap();
   if (size > 0 && (data[0] & 1)) {
     // Per account code: the query stores the mode (no link: nothing sent).
     zy::ChargeQuery query(charges);

@@ -1359,4 +1359,82 @@
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>CProomDlg</name>
+    <message>
+        <source>Ctrl+S o un clic su un&apos;intestazione ordina per la colonna</source>
+        <translation>Ctrl+S or a click on a header sorts by the column</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>Esporta</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Salva le righe in un file di testo</source>
+        <translation>Saves the rows in a text file</translation>
+    </message>
+    <message>
+        <source>S&amp;tampa...</source>
+        <translation>&amp;Print...</translation>
+    </message>
+    <message>
+        <source>Stampa</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Stampa le righe</source>
+        <translation>Prints the rows</translation>
+    </message>
+    <message>
+        <source>&amp;Chiudi</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>RoomMenuRunner</name>
+    <message>
+        <source>Check in</source>
+        <translation>Check in</translation>
+    </message>
+    <message>
+        <source>Check out</source>
+        <translation>Check out</translation>
+    </message>
+    <message>
+        <source>Camera pronta</source>
+        <translation>Room ready</translation>
+    </message>
+    <message>
+        <source>Gruppo</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Assegna addebito</source>
+        <translation>Assign charge</translation>
+    </message>
+    <message>
+        <source>Imposta sveglia</source>
+        <translation>Set wake-up call</translation>
+    </message>
+    <message>
+        <source>Stato camera</source>
+        <translation>Room status</translation>
+    </message>
+    <message>
+        <source>Addebiti</source>
+        <translation>Charges</translation>
+    </message>
+    <message>
+        <source>Menu camere</source>
+        <translation>Room menu</translation>
+    </message>
+</context>
 </TS>

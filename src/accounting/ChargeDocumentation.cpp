@@ -101,6 +101,15 @@ bool ChargeDocumentationFile::Write(std::span<const CChargeEntry> records,
   return true;
 }
 
+bool ChargeDocumentationFile::WriteText(std::string_view text) {
+  if (fd_ < 0 || failed_) return false;
+  if (!WriteAll(fd_, text.data(), text.size())) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 bool ChargeDocumentationFile::Commit() {
   if (fd_ < 0 || failed_) {
     Discard();

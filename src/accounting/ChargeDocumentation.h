@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "accounting/ChargeEntry.h"
 #include "accounting/ChargeInfo.h"
@@ -42,6 +43,8 @@ class ChargeDocumentationFile {
   [[nodiscard]] bool Open(const std::string& path);
   [[nodiscard]] bool Write(std::span<const CChargeEntry> records, const CExtInfo& extensions,
                            int maskLength);
+  // Any other text (the lines of a panel's export), as it is.
+  [[nodiscard]] bool WriteText(std::string_view text);
   // Flushes, closes and renames; false (and the target untouched) on any
   // failure.
   [[nodiscard]] bool Commit();

@@ -51,6 +51,7 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
     qWarning("zyphone: the charge records have no handler");
   }
+  if (!RegisterRoomHandlers(link_, roomInfo_)) qWarning("zyphone: the room events have no handler");
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
   pipeStep_ = std::make_unique<PipeLoginStep>(*pipe_, *store_);
   pipeStep_->SetStartedHook(
@@ -222,7 +223,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,           sink_,
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
-                             &chargeInfo_, &charge_};
+                             &chargeInfo_, &charge_,      &roomInfo_};
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

@@ -38,6 +38,7 @@
 #include "directory/DirectoryCopy.h"
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
+#include "hotel/RoomEntry.h"
 #include "link/LinkClient.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
@@ -90,6 +91,7 @@ class CDalmoApp {
   // The charge records of the PBX's replies (the pipe's queries); its
   // handlers are registered with the link, which goes first.
   CChargeInfo chargeInfo_;
+  CRoomInfo roomInfo_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

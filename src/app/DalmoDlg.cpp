@@ -28,6 +28,8 @@
 #include "directory/gui/PpdipDlg.h"
 #include "directory/gui/PpdirDlg.h"
 #include "history/gui/PcalsDlg.h"
+#include "hotel/RoomText.h"
+#include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
@@ -450,6 +452,9 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::ChargesByAccount:
       OpenCharges(ChargeMode::kPerAccountCode);
       break;
+    case ViewCommand::RoomStatus:
+      OpenRoomStatus();
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -503,6 +508,61 @@ void CDalmoDlg::OpenCharges(ChargeMode mode) {
                     this);
     panel.SetSelection(mode, std::move(items), clear);
     if (panel.Load()) panel.exec();
+  }
+  modalOpen_ = was;
+}
+
+std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> refill) {
+  if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return std::nullopt;
+  const CExtInfo& extensions = context_.session.model.extensions;
+  return RoomMenuServices{
+      context_.link,
+      *context_.roomInfo,
+      *context_.chargeInfo,
+      extensions,
+      modalOpen_,
+      std::move(refill),
+      [this, &extensions](std::span<const uint16_t> ids) {
+        CPchrgDlg panel(
+            {context_.link, *context_.chargeInfo, extensions, *context_.charging, context_.store},
+            this);
+        panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
+                           false);
+        if (panel.Load()) panel.exec();
+      }};
+}
+
+void CDalmoDlg::OpenRoomStatus() {
+  if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return;
+  LinkClient& link = context_.link;
+  const bool isOperator = link.State().isOperator.load();
+  const auto word = link.ReadParameter(kSystemOwner, kParamSystemOptions);
+  if (!RoomStatusActive(word ? ParseHexNumber(ParameterText(*word)) : 0,
+                        context_.session.flags.hotelFunctions, isOperator)) {
+    const bool was = modalOpen_.exchange(true);
+    ui::ShowError(this, Loaded(kStrServiceNotActive));
+    modalOpen_ = was;
+    return;
+  }
+  const CExtInfo& extensions = context_.session.model.extensions;
+  std::vector<ChooseItem> rooms;
+  for (const CExtEntry& e : extensions.Snapshot()) {
+    if (e.isRoom) rooms.push_back({e.objectId, RoomLabel(e)});
+  }
+  const bool was = modalOpen_.exchange(true);
+  CChooseExt choose(std::move(rooms), link.State().privileged.load(), this);
+  if (choose.exec() == QDialog::Accepted && !choose.ChosenIds().empty()) {
+    CProomDlg panel({link, *context_.roomInfo, *context_.chargeInfo, extensions, {}},
+                    choose.ChosenIds(), choose.ClearAfterReading(), this);
+    if (panel.Load()) panel.exec();
+    // Charge records the clearing query took off the PBX exist only here.
+    if (!panel.ClearedCharges().empty()) {
+      CPchrgDlg charges(
+          {link, *context_.chargeInfo, extensions, *context_.charging, context_.store}, this);
+      charges.SetSelection(ChargeMode::kPerExtension, choose.ChosenIds(), false);
+      charges.ShowRecords(panel.ClearedCharges());
+      charges.exec();
+    }
   }
   modalOpen_ = was;
 }

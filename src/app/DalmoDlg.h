@@ -39,6 +39,7 @@
 #include "app/PhoneWindowMenus.h"
 #include "app/TrayIcon.h"
 #include "base/gui/BusyCursor.h"
+#include "hotel/gui/RoomMenuRunner.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
@@ -99,6 +100,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // Set while the program's own modal dialogs run (the dial dialog and the
   // others opened here); other parts read it.
   std::atomic<bool>& ModalFlag() { return modalOpen_; }
+  // What the room and extension menus of the keys panel act through (its
+  // `refill` keeps the key list's lamps and labels); nothing without the
+  // room event list or the charge views.
+  std::optional<RoomMenuServices> RoomServices(std::function<void()> refill);
   // A lost link is being handled.
   bool Reconnecting() const { return phone_.Reconnecting(); }
 
@@ -181,6 +186,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // "Per interno" and "Per codice": the option check (message 323), the
   // selection, the panel; the modal flag raised throughout.
   void OpenCharges(ChargeMode mode);
+  // "&Stato camere": the option check (message 323), the rooms chosen, the
+  // room status panel, and the charge panel over charge records that a
+  // clearing query brought; the modal flag raised throughout.
+  void OpenRoomStatus();
   // Runs a modal dialog of the program with the modal flag set.
   int RunModal(class QDialog& dialog);
 

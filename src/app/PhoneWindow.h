@@ -23,6 +23,7 @@ namespace zy {
 
 class CChargeData;
 class CChargeInfo;
+class CRoomInfo;
 class PhoneAudio;
 struct Directories;
 namespace ui {
@@ -64,6 +65,8 @@ struct PhoneWindowContext {
   // no charge views.
   CChargeInfo* chargeInfo = nullptr;
   const CChargeData* charging = nullptr;
+  // The room event list the room status panel shows; null: no panel.
+  CRoomInfo* roomInfo = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -35,7 +35,8 @@ constexpr std::array<ItemRule, 13> kItems = {{
 bool ViewCommandAvailable(ViewCommand command) {
   return command == ViewCommand::SystemDirectory || command == ViewCommand::PrivateDirectory ||
          command == ViewCommand::Preferences || command == ViewCommand::About ||
-         command == ViewCommand::ChargesByExtension || command == ViewCommand::ChargesByAccount;
+         command == ViewCommand::ChargesByExtension || command == ViewCommand::ChargesByAccount ||
+         command == ViewCommand::RoomStatus;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,

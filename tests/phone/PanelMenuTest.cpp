@@ -100,7 +100,7 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.hotelFunctions = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ChargesByExtension,
-                            C::ChargesByAccount, C::Preferences, C::About}));
+                            C::ChargesByAccount, C::RoomStatus, C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));

@@ -60,6 +60,14 @@ const char* const kUsage =
     "                      the charge records of the extensions (numbers) or account\n"
     "                      codes in LIST (comma-separated) as the lines of the charge\n"
     "                      documentation file; --clear clears them on the PBX\n"
+    "  rooms [--clear] NUMBER...\n"
+    "                      the rooms' logged events as the lines of the room status\n"
+    "                      export (room;description;start;wifi user;password;plan),\n"
+    "                      then \"charge \" and each charge record that came with them;\n"
+    "                      --clear clears the rooms' logs on the PBX\n"
+    "  room checkout|ready NUMBER...\n"
+    "                      check the rooms out (printing their charges, then deleting\n"
+    "                      their WiFi credentials) or make them ready\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -196,7 +204,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
-               (o.command == "dir" || o.command == "pdir" || o.command == "charges")) {
+               (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
+                o.command == "rooms")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

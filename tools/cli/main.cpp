@@ -30,6 +30,8 @@
 #include "history/CallDisplay.h"
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
+#include "hotel/RoomCommands.h"
+#include "hotel/RoomView.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"
 #include "link/LinkEventQueue.h"
@@ -729,6 +731,107 @@ int Charges(LinkClient& link, Events& events, const Options& o, const StartupSet
   return kExitOk;
 }
 
+// rooms [--clear] NUMBER...: the rooms' logged events as the lines of the
+// status panel's export (then any charge records that came with them, each
+// line after "charge "). room checkout|ready NUMBER...: the command per
+// room; check-out prints the rooms' charge records (not cleared) and then
+// deletes their WiFi credentials.
+int Rooms(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          ChargeParts& parts, CRoomInfo& rooms) {
+  const bool command = o.command == "room";
+  bool clear = false;
+  std::vector<std::string> words;
+  for (const std::string& a : o.args) {
+    if (a == "--clear" && !command) {
+      clear = true;
+    } else if (a.starts_with("--")) {
+      std::fprintf(stderr, "zyphone-cli: %s: unknown option %s\n", o.command.c_str(), a.c_str());
+      return kExitLink;
+    } else {
+      words.push_back(a);
+    }
+  }
+  const size_t first = command ? 1 : 0;
+  if (words.size() <= first || (command && words[0] != "checkout" && words[0] != "ready")) {
+    std::fprintf(stderr,
+                 "usage: zyphone-cli rooms [--clear] NUMBER...\n"
+                 "       zyphone-cli room checkout|ready NUMBER...\n");
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (!parts.extensions.Load(link)) return NoAnswer(link, events);
+  std::vector<uint16_t> ids;
+  for (size_t i = first; i < words.size(); ++i) {
+    const auto e = parts.extensions.FindByNumber(Utf8ToCp1252(words[i]));
+    if (!e || !e->isRoom) {
+      std::fprintf(stderr, "zyphone-cli: %s: no room %s\n", o.command.c_str(), words[i].c_str());
+      return kExitNotFound;
+    }
+    ids.push_back(e->objectId);
+  }
+  const int mask = parts.charging.MaskLength();
+  const auto printCharges = [&](const std::vector<CChargeEntry>& records) {
+    for (const auto& r : records) {
+      std::fputs(
+          ("charge " + Cp1252ToUtf8(ChargeDocumentationLine(r, parts.extensions, mask))).c_str(),
+          stdout);
+    }
+  };
+  if (command) {
+    bool failed = false;
+    RoomCommandHooks hooks;
+    hooks.failed = [&](std::span<const uint16_t> which) {
+      failed = true;
+      for (uint16_t id : which) {
+        const auto e = parts.extensions.FindById(id);
+        std::fprintf(stderr, "zyphone-cli: room %s: no answer\n",
+                     e ? Cp1252ToUtf8(e->number).c_str() : "?");
+      }
+      PrintLine(stderr, LoadString(311));
+    };
+    hooks.showCharges = [&](std::span<const uint16_t> which) {
+      std::vector<CChargeEntry> records;
+      if (!RequestChargeRecords(link, parts.info, ChargeMode::kPerExtension, which, false, records)
+               .ok) {
+        PrintLine(stderr, LoadString(311));
+      }
+      printCharges(records);
+    };
+    const RoomCommandResult r =
+        words[0] == "checkout" ? CheckOutRooms(link, ids, hooks) : MakeRoomsReady(link, ids, hooks);
+    for (uint16_t id : r.done) {
+      std::printf("%s %s\n", words[0].c_str(),
+                  Cp1252ToUtf8(parts.extensions.FindById(id)->number).c_str());
+    }
+    std::fflush(stdout);
+    return failed ? kExitNotFound : kExitOk;
+  }
+  RoomStatusResult r = QueryRoomStatus(link, rooms, parts.info, ids, clear);
+  if (r.ok) {
+    const auto wifi = ReadCheckInCredentials(link, r.events);
+    ComputeRoomColumnTexts(r.events, parts.extensions, wifi, {}, Language::Italian);
+    std::fputs(
+        Cp1252ToUtf8(RoomView(std::move(r.events)).ExportText(false, Language::Italian)).c_str(),
+        stdout);
+  }
+  // Charge records cleared with the rooms' logs are not lost; without
+  // clearing they stay on the PBX for the charges command.
+  if (clear) printCharges(r.charges);
+  std::fflush(stdout);
+  if (!r.ok) {
+    PrintLine(stderr, LoadString(311));
+    return kExitNotFound;
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -750,7 +853,8 @@ int Run(int argc, char** argv) {
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
-      o.command != "calls" && o.command != "charges" && o.command != "missed") {
+      o.command != "calls" && o.command != "charges" && o.command != "missed" &&
+      o.command != "rooms" && o.command != "room") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -782,11 +886,14 @@ int Run(int argc, char** argv) {
 
   Events events;
   ChargeParts charges;  // outlives the link: its handlers point here
+  CRoomInfo rooms;
   LinkClient link(&events.Queue());
-  if (o.command == "charges" &&
+  const bool roomCommand = o.command == "rooms" || o.command == "room";
+  if ((o.command == "charges" || roomCommand) &&
       !RegisterChargeHandlers(link, charges.info, charges.charging, charges.extensions)) {
     return kExitLink;
   }
+  if (roomCommand && !RegisterRoomHandlers(link, rooms)) return kExitLink;
   link.SetReplyTimeout(std::chrono::milliseconds(o.timeoutMs));
   link.SetPbxAddress(host, port);
   std::mutex printMutex;
@@ -819,6 +926,10 @@ int Run(int argc, char** argv) {
   if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
   if (o.command == "charges") return Charges(link, events, o, settings, charges, stored);
   if (o.command == "missed") return Missed(link, events, o, settings, stored);
+  if (roomCommand) {
+    if (stored) (void)SetUpCharging(charges.charging, *stored);
+    return Rooms(link, events, o, settings, charges, rooms);
+  }
   return Watch(link, events, o);
 }
 

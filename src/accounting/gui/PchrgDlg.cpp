@@ -148,6 +148,11 @@ bool CPchrgDlg::Load() {
     // What the PBX cleared after sending it exists nowhere else.
     if (!(clear_ && result.answered > 0)) return false;
   }
+  ShowRecords(std::move(records));
+  return true;
+}
+
+void CPchrgDlg::ShowRecords(std::vector<CChargeEntry> records) {
   const int mask = context_.charging.MaskLength();
   for (CChargeEntry& record : records) ComputeChargeColumnTexts(record, context_.extensions, mask);
   auto* model = new ChargeTableModel(ChargeView(std::move(records)),
@@ -163,7 +168,6 @@ bool CPchrgDlg::Load() {
   filter_->setEnabled(model_->rowCount() > 0);
   UpdateSortIndicator();
   if (model_->rowCount() > 0) table_->selectRow(0);
-  return true;
 }
 
 void CPchrgDlg::OpenFilter() {

@@ -65,6 +65,9 @@ class CPchrgDlg : public QDialog {
   // Reads the records and builds the view. False when the panel must not
   // open (message 311 shown).
   [[nodiscard]] bool Load();
+  // Shows records that another query brought (a clearing room status
+  // query): no request goes out.
+  void ShowRecords(std::vector<CChargeEntry> records);
 
   // The panel's commands, as the controls run them.
   void OpenFilter();

@@ -355,7 +355,9 @@ TEST_F(PchrgDlgTest, Screenshots) {
     w.hide();
   };
   for (const bool english : {false, true}) {
-    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
     const QString suffix = english ? QStringLiteral("-english") : QString();
     auto panel = Panel(ChargeMode::kPerExtension, {kBar, kSpa}, false);
     panel->resize(1000, 300);

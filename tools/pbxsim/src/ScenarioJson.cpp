@@ -472,6 +472,90 @@ static void ParseCharges(const json& c, Scenario& s) {
   }
 }
 
+// A room by "id" or by the "number" of its extension (the extensions come
+// first), so a scenario keeps its rooms when the ids are renumbered.
+static uint16_t RoomId(const json& e, const char* idKey, const std::string& w, const Scenario& s) {
+  if (e.contains(idKey) == e.contains("number")) {
+    Fail(w, std::string("needs \"") + idKey + "\" or \"number\"");
+  }
+  if (e.contains(idKey)) return Word(e[idKey], w + "." + idKey);
+  const std::string number = DecimalText(e["number"], w + ".number");
+  const Extension* ext = s.FindExtension(number);
+  if (!ext) Fail(w + ".number", "no extension \"" + number + "\"");
+  return ext->id;
+}
+
+// "rooms": [{"id" or "number", "state": "free" | "occupied" | "vacated",
+// "wifi": [user, password, plan]}].
+static void ParseRooms(const json& c, Scenario& s) {
+  const json& arr = Array(c, "rooms");
+  for (size_t i = 0; i < arr.size(); ++i) {
+    const std::string w = At("rooms", i);
+    CheckKeys(arr[i], w, {"id", "number", "state", "wifi"});
+    const uint16_t id = RoomId(arr[i], "id", w, s);
+    RoomState state = RoomState::kFree;
+    if (arr[i].contains("state")) {
+      const auto named = RoomStateFromName(PlainText(arr[i]["state"], w + ".state"));
+      if (!named) Fail(w + ".state", "expected \"free\", \"occupied\" or \"vacated\"");
+      state = *named;
+    }
+    s.AddRoom(id, state);
+    if (arr[i].contains("wifi")) {
+      const json& wifi = Array(arr[i]["wifi"], w + ".wifi");
+      if (wifi.size() != 3) Fail(w + ".wifi", "expected [user, password, plan]");
+      s.SetRoomCredentials(id, Text(wifi[0], w + ".wifi"), Text(wifi[1], w + ".wifi"),
+                           Text(wifi[2], w + ".wifi"));
+    }
+  }
+}
+
+// "roomEvents": [{"room" or "number", "code", "time": "YYYY-MM-DD hh:mm:ss", "text",
+// "result", "attempt", "alarm": "hh:mm", "actor"} or {"room", "code", "hex"}].
+static void ParseRoomEvents(const json& c, Scenario& s) {
+  const json& arr = Array(c, "roomEvents");
+  for (size_t i = 0; i < arr.size(); ++i) {
+    const std::string w = At("roomEvents", i);
+    const json& e = arr[i];
+    CheckKeys(
+        e, w,
+        {"room", "number", "code", "time", "text", "result", "attempt", "alarm", "actor", "hex"});
+    if (!e.contains("code")) Fail(w, "needs \"code\"");
+    RoomEvent ev;
+    ev.room = RoomId(e, "room", w, s);
+    ev.code = Word(e["code"], w + ".code");
+    if (e.contains("hex")) {
+      ev.payload = HexBytes(PlainText(e["hex"], w + ".hex"), w + ".hex");
+      s.AddRoomEvent(std::move(ev));
+      continue;
+    }
+    ChargeTime t;
+    if (e.contains("time")) {
+      const std::string st = PlainText(e["time"], w + ".time");
+      if (std::sscanf(st.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour,
+                      &t.minute, &t.second) != 6 ||
+          t.year < 2000 || t.year > 2255) {
+        Fail(w + ".time", "expected \"YYYY-MM-DD hh:mm:ss\"");
+      }
+    }
+    RoomAlarm alarm;
+    if (e.contains("result")) alarm.result = Byte(e["result"], w + ".result");
+    if (e.contains("attempt")) alarm.attempt = Byte(e["attempt"], w + ".attempt");
+    if (e.contains("alarm")) {
+      int h = 0, m = 0;
+      if (std::sscanf(PlainText(e["alarm"], w + ".alarm").c_str(), "%d:%d", &h, &m) != 2 || h < 0 ||
+          h > 255 || m < 0 || m > 255) {
+        Fail(w + ".alarm", "expected \"hh:mm\"");
+      }
+      alarm.hour = static_cast<uint8_t>(h);
+      alarm.minute = static_cast<uint8_t>(m);
+    }
+    if (e.contains("actor")) alarm.actor = Text(e["actor"], w + ".actor");
+    const std::string text = e.contains("text") ? Text(e["text"], w + ".text") : "";
+    ev.payload = RoomEventPayload(ev.code, t, text, alarm);
+    s.AddRoomEvent(std::move(ev));
+  }
+}
+
 Scenario Scenario::FromJson(const std::string& text) {
   json j;
   try {
@@ -483,7 +567,8 @@ Scenario Scenario::FromJson(const std::string& text) {
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
-             "directory", "callRecords", "charges", "charging", "groups"});
+             "directory", "callRecords", "charges", "charging", "groups", "rooms",
+             "roomEvents"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -606,6 +691,8 @@ Scenario Scenario::FromJson(const std::string& text) {
   }
   if (j.contains("charging")) ParseChargePlan(j["charging"], s);
   if (j.contains("charges")) ParseCharges(j["charges"], s);
+  if (j.contains("rooms")) ParseRooms(j["rooms"], s);
+  if (j.contains("roomEvents")) ParseRoomEvents(j["roomEvents"], s);
   if (j.contains("ringIn")) {
     const json& r = j["ringIn"];
     CheckKeys(r, "ringIn", {"number", "name", "afterLoginMs"});
@@ -815,6 +902,20 @@ std::string Scenario::ToJson() const {
           {{"code", IdJson(r.code)}, {"owner", IdJson(r.owner)}, {"hex", HexString(r.payload)}});
     }
     j["charges"] = arr;
+  }
+  if (!rooms_.empty()) {
+    ojson arr = ojson::array();
+    for (const auto& r : rooms_)
+      arr.push_back({{"id", IdJson(r.id)}, {"state", RoomStateName(r.state)}});
+    j["rooms"] = arr;
+  }
+  if (!roomEvents_.empty()) {
+    ojson arr = ojson::array();
+    for (const auto& e : roomEvents_) {
+      arr.push_back(
+          {{"room", IdJson(e.room)}, {"code", IdJson(e.code)}, {"hex", HexString(e.payload)}});
+    }
+    j["roomEvents"] = arr;
   }
   if (ringIn_) {
     j["ringIn"] = {{"number", Cp1252ToUtf8(ringIn_->number)},

@@ -119,8 +119,11 @@ struct Simulator::Impl final : CallSink {
   bool silent = false;
   std::map<uint16_t, Simulator::ReadFault> readFaults;
   std::set<uint16_t> droppedWrites;
+  std::set<uint16_t> unanswered;
   std::vector<uint8_t> garbage;
   std::vector<ChargeRecord> charges;
+  std::map<uint16_t, RoomState> rooms;
+  std::vector<RoomEvent> roomEvents;
   size_t chargeRequests = 0;
   size_t chargeStallAfter = 0;
   int spacedCount = 0;
@@ -241,6 +244,16 @@ struct Simulator::Impl final : CallSink {
       return;
     }
     std::vector<OutItem> items;
+    if (c == code::kChargesOfExtension) {
+      // A room's log comes first.
+      std::vector<RoomEvent> left;
+      for (auto& e : roomEvents) {
+        const bool match = e.room == subject;
+        if (match) items.push_back(FrameItem(e.room, e.code, e.payload));
+        if (!match || p2 != 3) left.push_back(std::move(e));
+      }
+      roomEvents = std::move(left);
+    }
     std::vector<ChargeRecord> kept;
     for (auto& r : charges) {
       const bool match =
@@ -251,6 +264,31 @@ struct Simulator::Impl final : CallSink {
     charges = std::move(kept);
     items.push_back(FrameItem(0, code::kAck, {}));
     QueueAnswerLocked(std::move(items));
+  }
+
+  // A room command: the new state and, for check-in and check-out, the
+  // event in the room's log. False when the id is not a room.
+  bool RoomCommandLocked(uint16_t c, uint16_t room) {
+    const auto it = rooms.find(room);
+    if (it == rooms.end()) return false;
+    switch (c) {
+      case code::kCheckIn:
+        it->second = RoomState::kOccupied;
+        roomEvents.push_back(MakeRoomEvent(room, code::kRoomCheckIn, RoomTimeNow()));
+        break;
+      case code::kCheckOut:
+        it->second = RoomState::kVacated;
+        roomEvents.push_back(MakeRoomEvent(room, code::kRoomCheckOut, RoomTimeNow()));
+        break;
+      case code::kRoomReady:
+        it->second = RoomState::kFree;
+        break;
+      default:
+        return false;
+    }
+    Log("room " + std::to_string(room) + " " + RoomStateName(it->second));
+    changed.notify_all();
+    return true;
   }
 
   void Log(const std::string& line) override {
@@ -272,6 +310,10 @@ struct Simulator::Impl final : CallSink {
       received.erase(received.begin(), received.end() - static_cast<std::ptrdiff_t>(receivedLimit));
     }
     changed.notify_all();
+    if (unanswered.count(c)) {
+      Log("request " + LogLine('=', c, subject, payload.size()).substr(2) + " left unanswered");
+      return;
+    }
 
     switch (c) {
       case code::kRead: {
@@ -337,6 +379,7 @@ struct Simulator::Impl final : CallSink {
       }
       default:
         if (IsBareRequest(c)) {
+          if (!silent) (void)RoomCommandLocked(c, subject);
           std::vector<OutItem> items;
           items.push_back(FrameItem(0, code::kAck, {}));
           QueueAnswerLocked(std::move(items));
@@ -521,6 +564,8 @@ Simulator::Simulator(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   impl_->keepAlive = scenario.KeepAlivePeriod();
   for (const CallRecord& r : scenario.CallRecords()) (void)impl_->call.AddRecord(r);
   impl_->charges = scenario.Charges();
+  for (const Room& r : scenario.Rooms()) impl_->rooms[r.id] = r.state;
+  impl_->roomEvents = scenario.RoomEvents();
   impl_->scenario = std::move(scenario);
 }
 
@@ -742,6 +787,35 @@ bool Simulator::AddChargeFor(const std::string& number, bool credit, int64_t amo
   return true;
 }
 
+std::vector<Room> Simulator::Rooms() const {
+  std::lock_guard lk(impl_->mu);
+  std::vector<Room> out;
+  for (const auto& [id, state] : impl_->rooms) out.push_back({id, state});
+  return out;
+}
+
+std::optional<RoomState> Simulator::RoomStateOf(uint16_t room) const {
+  std::lock_guard lk(impl_->mu);
+  const auto it = impl_->rooms.find(room);
+  if (it == impl_->rooms.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Simulator::RoomCommand(uint16_t commandCode, uint16_t room) {
+  std::lock_guard lk(impl_->mu);
+  return impl_->RoomCommandLocked(commandCode, room);
+}
+
+void Simulator::AddRoomEvent(RoomEvent event) {
+  std::lock_guard lk(impl_->mu);
+  impl_->roomEvents.push_back(std::move(event));
+}
+
+std::vector<RoomEvent> Simulator::RoomEvents() const {
+  std::lock_guard lk(impl_->mu);
+  return impl_->roomEvents;
+}
+
 std::vector<ChargeRecord> Simulator::Charges() const {
   std::lock_guard lk(impl_->mu);
   return impl_->charges;
@@ -882,6 +956,15 @@ void Simulator::SetKeepAlivePeriod(std::chrono::milliseconds period) {
   impl_->keepAlive = std::max(period, std::chrono::milliseconds(0));
   impl_->nextPoll = Clock::now() + impl_->keepAlive;
   impl_->changed.notify_all();
+}
+
+void Simulator::SetUnanswered(uint16_t code, bool unanswered) {
+  std::lock_guard lk(impl_->mu);
+  if (unanswered) {
+    impl_->unanswered.insert(code);
+  } else {
+    impl_->unanswered.erase(code);
+  }
 }
 
 void Simulator::SetSilent(bool silent) {

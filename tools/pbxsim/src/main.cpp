@@ -41,7 +41,9 @@ constexpr const char* kCommandHelp =
     "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
     "          with --call-handler: tick stop | tick start | bump\n"
     "          | ring-group GROUP NUMBER [NAME] | serve ID EXT | claim ID EXT | forget ID\n"
-    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n";
+    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n"
+    "          checkin NUMBER | checkout NUMBER | ready NUMBER | rooms\n"
+    "          frame SUBJECT CODE [HEX] | silent on|off\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -87,6 +89,34 @@ bool ParseNumber(const char* text, unsigned long max, unsigned long& out) {
   if (errno != 0 || end == text || *end != '\0' || v > max || text[0] == '-') return false;
   out = v;
   return true;
+}
+
+// Hexadecimal digits in pairs, nothing for an empty payload.
+bool ParseHexBytes(const std::string& hex, std::vector<uint8_t>& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    unsigned v = 0;
+    for (size_t k = i; k < i + 2; ++k) {
+      const char ch = hex[k];
+      const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                    : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                    : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                             : -1;
+      if (d < 0) return false;
+      v = v * 16 + static_cast<unsigned>(d);
+    }
+    out.push_back(static_cast<uint8_t>(v));
+  }
+  return true;
+}
+
+// The object id of the room whose extension number is `number`.
+std::optional<uint16_t> RoomIdOf(const pbxsim::Simulator& sim, const std::string& number) {
+  for (const auto& r : sim.Rooms()) {
+    if (sim.RecordText(r.id, pbxsim::param::kNumber) == number) return r.id;
+  }
+  return std::nullopt;
 }
 
 // NUMBER:MODE[:ARG] of --media-service.
@@ -220,6 +250,32 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     if (!(r >> account)) account = 0;
     if (account > 0xFFFF) return kCommandHelp;
     ok = sim.AddChargeFor(arg, cmd == "credit", amount, static_cast<uint16_t>(account));
+  } else if ((cmd == "checkin" || cmd == "checkout" || cmd == "ready") && !arg.empty()) {
+    // Another station works on a room (by its extension number).
+    const uint16_t command = cmd == "checkin"    ? pbxsim::code::kCheckIn
+                             : cmd == "checkout" ? pbxsim::code::kCheckOut
+                                                 : pbxsim::code::kRoomReady;
+    const auto id = RoomIdOf(sim, arg);
+    ok = id && sim.RoomCommand(command, *id);
+  } else if (cmd == "rooms") {
+    std::string out;
+    for (const auto& r : sim.Rooms()) {
+      out += "room " + pbxsim::FormatHex(r.id) + " " + pbxsim::RoomStateName(r.state) + "\n";
+    }
+    return out + "ok\n";
+  } else if (cmd == "frame" && !arg.empty()) {
+    // Any frame to the phone: subject, code (numbers as C reads them) and
+    // the payload in hexadecimal.
+    std::istringstream more(rest);
+    std::string codeText, hex;
+    more >> codeText >> hex;
+    unsigned long subject = 0, c = 0;
+    std::vector<uint8_t> payload;
+    ok = ParseNumber(arg.c_str(), 0xFFFF, subject) && ParseNumber(codeText.c_str(), 0xFFFF, c) &&
+         ParseHexBytes(hex, payload) &&
+         sim.SendFrame(static_cast<uint16_t>(subject), static_cast<uint16_t>(c), payload);
+  } else if (cmd == "silent" && (arg == "on" || arg == "off")) {
+    sim.SetSilent(arg == "on");
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +

@@ -19,6 +19,7 @@
 
 #include "pbxsim/Call.h"
 #include "pbxsim/Charges.h"
+#include "pbxsim/Rooms.h"
 
 namespace pbxsim {
 
@@ -252,6 +253,16 @@ class Scenario {
   const std::vector<Group>& Groups() const { return groups_; }
   // The group `id`, or null.
   const Group* FindGroup(uint16_t id) const;
+  // Hotel rooms (Rooms.h): their states and logged events. A room's WiFi
+  // credentials are the record 1073 of the room (SetRoomCredentials).
+  void AddRoom(uint16_t id, RoomState state) { rooms_.push_back({id, state}); }
+  const std::vector<Room>& Rooms() const { return rooms_; }
+  void AddRoomEvent(RoomEvent event) { roomEvents_.push_back(std::move(event)); }
+  const std::vector<RoomEvent>& RoomEvents() const { return roomEvents_; }
+  void SetRoomCredentials(uint16_t room, const std::string& user, const std::string& password,
+                          const std::string& plan) {
+    SetRecordTexts(room, kRoomCredentialsParam, {user, password, plan});
+  }
 
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
@@ -272,6 +283,8 @@ class Scenario {
   std::vector<ChargeRecord> charges_;
   ChargePlan chargePlan_;
   std::vector<Group> groups_;
+  std::vector<Room> rooms_;
+  std::vector<RoomEvent> roomEvents_;
 };
 
 }  // namespace pbxsim

@@ -173,9 +173,22 @@ class Simulator {
   // The charge requests after the first `requests` get no answer at all
   // (0: all are answered); counting starts again now.
   void SetChargeStallAfter(size_t requests);
+  // ---- hotel rooms (Rooms.h): 0xFE19, 0xFE18 and 0xFE1B change a room's
+  // state (check-in and check-out log an event); 0xFE16 sends a room's log
+  // before its charge records, param2 3 clears both
+  std::vector<Room> Rooms() const;
+  std::optional<RoomState> RoomStateOf(uint16_t room) const;
+  // What the PBX does on a room command (0xFE19, 0xFE18, 0xFE1B), as if
+  // another station sent it; false for an id that is not a room.
+  bool RoomCommand(uint16_t commandCode, uint16_t room);
+  void AddRoomEvent(RoomEvent event);
+  std::vector<RoomEvent> RoomEvents() const;
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
+  // Requests of `code` are recorded and neither answered nor acted on; false
+  // undoes it.
+  void SetUnanswered(uint16_t code, bool unanswered);
   // These bytes go before every frame of every answer.
   void SetGarbageBeforeReplies(std::vector<uint8_t> bytes);
   // A frame whose header declares `declaredLength` payload bytes, followed by
