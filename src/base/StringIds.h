@@ -120,6 +120,7 @@ inline constexpr int kStrImportNothing = 61836;       // the directory was left 
 inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short number does not fit
 
 // Programmable keys: the trunk key's prefix, class and lamp state names.
+inline constexpr int kStrKeysNotLoaded = 269;        // the view menu's keys when not loaded
 inline constexpr int kStrKeyTrunkPrefix = 61910;     // "Urbana: " (ends with a blank)
 inline constexpr int kStrKeyClassExtension = 61911;  // then trunk, stored, numbered, other
 inline constexpr int kStrKeyClassTrunk = 61912;
@@ -229,6 +230,7 @@ inline constexpr std::array kAllStringIds = {
     kStrRecordTooLong,
     kStrImportNothing,
     kStrShortNumberInvalid,
+    kStrKeysNotLoaded,
     kStrKeyTrunkPrefix,
     kStrKeyClassExtension,
     kStrKeyClassTrunk,

@@ -51,6 +51,12 @@ const char* const kUsage =
     "                      the charge records of the extensions (numbers) or account\n"
     "                      codes in LIST (comma-separated) as the lines of the charge\n"
     "                      documentation file; --clear clears them on the PBX\n"
+    "  keys [--hotel] [--watch S]\n"
+    "                      the own programmable keys as INDEX|ICON|TEXT (INDEX from 0,\n"
+    "                      ICON the image number); --hotel shows the hotel view; --watch\n"
+    "                      stays S seconds printing KEY INDEX STATE ICON and\n"
+    "                      LABEL INDEX TEXT|- as the key panel applies them\n"
+    "  press N             presses the programmable key with index N (0-2047)\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -173,7 +179,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--help" || a == "-h") {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
-               (o.command == "dir" || o.command == "pdir" || o.command == "charges")) {
+               (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
+                o.command == "keys")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

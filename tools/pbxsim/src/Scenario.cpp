@@ -245,6 +245,10 @@ DataMemory Scenario::BuildDataMemory() const {
     for (const auto& d : e.speedDials) {
       mem[{e.id, static_cast<uint16_t>(param::kSpeedDial + d.shortNumber)}] = EncodeSpeedDial(d);
     }
+    for (size_t n = 0; n < e.keys.size() && n < 2048; ++n) {
+      if (!e.keys[n].empty())
+        mem[{e.id, static_cast<uint16_t>(param::kKey + n)}] = TextValue(e.keys[n]);
+    }
   }
   for (const auto& [key, value] : records_) mem[key] = value;
   return mem;

@@ -40,7 +40,8 @@ constexpr const char* kCommandHelp =
     "          | record TYPE NUMBER [PARTY] [CALLID]\n"
     "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
     "          with --call-handler: tick stop | tick start | bump\n"
-    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n";
+    "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n"
+    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -219,6 +220,17 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     if (!(r >> account)) account = 0;
     if (account > 0xFFFF) return kCommandHelp;
     ok = sim.AddChargeFor(arg, cmd == "credit", amount, static_cast<uint16_t>(account));
+  } else if (cmd == "lamp" && !arg.empty()) {
+    // A programmable key's lamp (key index 0-1023, state 0-7).
+    unsigned long key = 0, state = 0;
+    ok = ParseNumber(arg.c_str(), 1023, key) && ParseNumber(rest.c_str(), 7, state) &&
+         sim.SendKeyLamp(static_cast<uint16_t>(key), static_cast<uint8_t>(state));
+  } else if ((cmd == "label" || cmd == "unlabel") && !arg.empty()) {
+    // The label of the keys with function code CODE (0x8010, 0x2001...).
+    unsigned long function = 0;
+    ok = ParseNumber(arg.c_str(), 0xFFFF, function) &&
+         sim.SendKeyLabel(static_cast<uint16_t>(function),
+                          cmd == "label" ? std::optional<std::string>(rest) : std::nullopt);
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +

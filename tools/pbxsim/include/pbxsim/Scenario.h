@@ -40,6 +40,9 @@ inline constexpr uint16_t kSpeedDialPrefixOwner = 19;
 inline constexpr uint16_t kDirectoryDigits = 0x2D10;  // owner 0, decimal text
 inline constexpr uint16_t kDirectoryEntry = 0x2D20;   // owner = short number
 inline constexpr uint16_t kSpeedDial = 0x0300;        // + short number, owner = extension
+inline constexpr uint16_t kKey = 0x0800;              // + key index, owner = extension
+inline constexpr uint16_t kStoredNumber = 9217;       // owner = the key's function code
+inline constexpr uint16_t kOwnFlags2 = 274;           // bit 8: the keys' hotel view
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
@@ -134,6 +137,9 @@ struct Extension {
   LoginReply reply = LoginReply::kGrant;
   Grants grants;
   std::vector<DirectoryEntry> speedDials;  // 0x0300 + short number (0..99)
+  // Programmable key n: parameter 0x800 + n, the text as stored (normally
+  // the key code in hexadecimal, "18010"); an empty text leaves key n out.
+  std::vector<std::string> keys;
 };
 
 struct TrunkLine {
