@@ -51,6 +51,12 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   if (!RegisterChargeHandlers(link_, chargeInfo_, charge_, session_.model.extensions)) {
     qWarning("zyphone: the charge records have no handler");
   }
+  // The keys are step 4 of the model load; their labels come to the panel.
+  keys_ = std::make_unique<ProgrammableKeys>(&directories_.system);
+  AttachKeys(session_.model, keys_->info);
+  if (!RegisterKeyHandlers(link_, keys_->route, sink_)) {
+    qWarning("zyphone: the key labels have no handler");
+  }
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
   pipe_->SetChargeDocumentation(
       MakeChargeDocumentation(link_, chargeInfo_, session_.model.extensions, charge_));
@@ -219,6 +225,7 @@ void CDalmoApp::CheckAudio(QWidget* parent) {
 int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,           sink_,
                              audio_.get(), &directories_, callHandler_.get(), calls_.get()};
+  context.keys = keys_.get();
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

@@ -38,6 +38,7 @@
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
 #include "link/LinkClient.h"
+#include "operator/KeyLabels.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
 #include "platform/LocalCommandServer.h"
@@ -89,6 +90,8 @@ class CDalmoApp {
   // The charge records of the PBX's replies (the pipe's queries); its
   // handlers are registered with the link, which goes first.
   CChargeInfo chargeInfo_;
+  // The programmable keys: the label handlers point here.
+  std::unique_ptr<ProgrammableKeys> keys_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

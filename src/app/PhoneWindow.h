@@ -23,6 +23,7 @@ namespace zy {
 
 class PhoneAudio;
 struct Directories;
+struct ProgrammableKeys;
 namespace ui {
 class UiLinkEventSink;
 }
@@ -58,6 +59,8 @@ struct PhoneWindowContext {
   CallHandlerDb* callHandler = nullptr;
   // The call list the calls panel shows; null: no panel.
   CCallInfo* calls = nullptr;
+  // The programmable keys the keys panel shows; null: no panel.
+  ProgrammableKeys* keys = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

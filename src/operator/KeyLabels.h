@@ -21,11 +21,12 @@
 
 #include "link/Frame.h"
 #include "link/LinkEvent.h"
+#include "operator/KeyInfo.h"
+#include "operator/ProgKey.h"
 
 namespace zy {
 
 class CPdirInfo;
-class CProgKeyList;
 class LinkClient;
 class LinkEventSink;
 
@@ -45,6 +46,15 @@ class KeyLabelRoute {
   const CProgKeyList& keys_;
   const CPdirInfo* directory_;
   std::atomic<bool> visible_{false};
+};
+
+// The keys as the program keeps them from start to end: the PBX's key
+// records, the panel's list and the route of the labels to it.
+struct ProgrammableKeys {
+  explicit ProgrammableKeys(const CPdirInfo* directory) : route(list, directory) {}
+  CKeyInfo info;
+  CProgKeyList list;
+  KeyLabelRoute route;
 };
 
 // Takes over 0xFE60 and 0xFE61: each label found goes to `sink`. The route
