@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QWindow>
@@ -56,6 +57,14 @@ CPkeysDlg::CPkeysDlg(ProgrammableKeys& keys, LinkClient& link, SettingsStore& st
           [this](const QModelIndex& index) { (void)PressRow(index.row()); });
   hotel_ = new QCheckBox(this);
   hotel_->setObjectName("hotelView");
+  // Dark text on the panel's light grey, whatever the program's palette.
+  QPalette text = hotel_->palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+    text.setColor(role, Qt::black);
+    text.setColor(QPalette::Disabled, role, QColor(90, 90, 90));
+  }
+  hotel_->setPalette(text);
+  hotel_->setStyleSheet(QStringLiteral("QCheckBox { color: black; }"));
   connect(hotel_, &QCheckBox::toggled, this, [this](bool on) { SetHotelView(on); });
   grip_ = new QSizeGrip(this);
   grip_->setAccessibleName(tr("Ridimensiona"));

@@ -7,12 +7,14 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QListView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/gui/AppStyle.h"
 #include "base/gui/Language.h"
 #include "link/Codes.h"
 #include "operator/KeyLabels.h"
@@ -204,6 +206,48 @@ TEST_F(PkeysDlgTest, TheWindowRecordIsKeptWithinItsRules) {
   dlg.SaveWindowRecord();
   ASSERT_EQ(boxes.Texts().size(), 1);
   EXPECT_EQ(boxes.Texts()[0], "Errore nell'impostazione del valore Left nel registro di sistema");
+}
+
+// Pictures of the panel for the screenshots script: both views, both
+// languages, at 1x and 2x.
+TEST_F(PkeysDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
+  QDir().mkpath(out);
+  ui::ApplyAppStyle();
+  for (const bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    } else {
+      ui::UiLanguage::Instance().SwitchToItalian();
+    }
+    auto dlg = Open();
+    dlg->OnLamp(0, 1);
+    dlg->OnLamp(1, 1);
+    dlg->OnLamp(2, 2);
+    dlg->OnLamp(3, 7);
+    dlg->OnLabel(3, "P4 Farmacia");
+    dlg->resize(300, 260);
+    dlg->move(30, 30);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->View()->setCurrentIndex(dlg->Proxy().index(1, 0));
+    for (const bool hotel : {false, true}) {
+      dlg->SetHotelView(hotel);
+      QTest::qWait(100);
+      for (const int scale : {1, 2}) {
+        QPixmap picture(dlg->size() * scale);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        dlg->render(&picture);
+        const QString name = QStringLiteral("keys-%1-%2-%3x.png")
+                                 .arg(hotel ? "hotel" : "all", english ? "en" : "it")
+                                 .arg(scale);
+        ASSERT_TRUE(picture.save(out + u'/' + name));
+      }
+    }
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
 }
 
 TEST(KeyIcons, StatesDifferInShapeAndImagesAreSharpAtTwice) {
