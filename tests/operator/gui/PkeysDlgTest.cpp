@@ -156,7 +156,8 @@ TEST_F(PkeysDlgTest, MainPath) {
   dlg->View()->clearSelection();
   dlg->View()->selectionModel()->select(dlg->Proxy().index(0, 0), QItemSelectionModel::Select);
   dlg->View()->selectionModel()->select(dlg->Proxy().index(1, 0), QItemSelectionModel::Select);
-  QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                         dlg->View()->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(dlg->View(), &menu);
   EXPECT_EQ(asked, (std::vector<uint16_t>{0, 1}));
 
@@ -190,7 +191,9 @@ TEST_F(PkeysDlgTest, TheWindowRecordIsKeptWithinItsRules) {
   };
   for (const Case& c : cases) {
     store.Clear();
-    if (c.stored) ASSERT_TRUE(WriteWindowRect(store, kPkeysWindow, *c.stored).ok());
+    if (c.stored) {
+      ASSERT_TRUE(WriteWindowRect(store, kPkeysWindow, *c.stored).ok());
+    }
     CPkeysDlg dlg(keys, link, store, true, true);
     EXPECT_EQ(dlg.geometry(), c.expected);
     dlg.SaveWindowRecord();
