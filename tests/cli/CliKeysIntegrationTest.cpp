@@ -32,7 +32,10 @@ class CliKeysTest : public ::testing::Test {
     auto& room = s.AddExtension(0x8030, "101");
     room.name = "Camera 101";
     room.flags = "10";
-    s.SetRecord(0x2001, 9217, "0612345678");
+    s.SetRecord(0x2001, 9217, "600");
+    pbxsim::MediaService echo;
+    echo.number = "600";
+    s.AddMediaService(echo);
     s.SetSystemOptions(0x8);
     s.SetDialPause(0ms);
     sim = std::make_unique<pbxsim::Simulator>(std::move(s));
@@ -49,7 +52,7 @@ TEST_F(CliKeysTest, KeysPrintTheRowsOfBothViews) {
   EXPECT_EQ(all.status, 0) << all.out;
   EXPECT_EQ(all.out,
             "0|0|P1 201-Rossi\n1|24|P2 101-Camera 101\n2|12|P3 Urbana:  2\n"
-            "3|6|P4 0612345678\n4|0|P5\n");
+            "3|6|P4 600\n4|0|P5\n");
   const auto hotel = RunCli(base + "keys --hotel");
   EXPECT_EQ(hotel.status, 0) << hotel.out;
   EXPECT_EQ(hotel.out, "1|27|P2 101-Camera 101\n");
@@ -89,11 +92,12 @@ TEST_F(CliKeysTest, WatchPrintsLampsAndLabelsAsThePanelAppliesThem) {
 TEST_F(CliKeysTest, PressSendsTheKeyAndThePbxDials) {
   const auto r = RunCli(base + "press 3");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(sim->WaitForCall(
-      [](const pbxsim::CallInfo& c) {
-        return c.number == "0612345678" || c.digits == "0612345678";
-      },
-      5s));
+  // The stored number's call was placed: it left its record when the
+  // client went away.
+  ASSERT_TRUE(sim->WaitForDisconnect(5s));
+  const auto records = sim->CallRecords(0x8010);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].number, "600");
   EXPECT_TRUE(sim->WaitForFrame(
       [](const pbxsim::Frame& f) { return f.code == 0xFE14 && f.subject == 0x8003; }, 1s));
   for (const char* bad : {"press", "press 2048", "press x", "keys --watch", "keys --other"}) {

@@ -314,7 +314,11 @@ struct Simulator::Impl final : CallSink {
         HandleLoginLocked(subject, payload);
         break;
       case code::kKey:
-        if ((subject & 0x8000) != 0) {
+        // 0x8010-0x804F are also the characters typed while the display
+        // shows a cursor: in a call they go to the call, on hook they are
+        // the programmable keys 16-79.
+        if ((subject & 0x8000) != 0 &&
+            !(subject >= 0x8010 && subject <= 0x804F && call.Info().state != CallState::kIdle)) {
           PressProgKeyLocked(static_cast<uint16_t>(subject & 0x7FF));
         } else {
           call.Key(subject, Clock::now());
