@@ -12,6 +12,7 @@
 #include "link/Frame.h"
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
+#include "operator/KeyLabels.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zy::RegisterChargeHandlers(link, charges, charging, extensions)) __builtin_trap();
   zy::CRoomInfo rooms;
   if (!zy::RegisterRoomHandlers(link, rooms)) __builtin_trap();
+  // The key labels reach a visible panel's list of a few keys.
+  zy::ProgrammableKeys keys(nullptr);
+  keys.list.Build({{0, 0x18010}, {1, 0x12001}, {5, 0x10000}}, extensions, {});
+  keys.route.SetPanelVisible(true);
+  if (!zy::RegisterKeyHandlers(link, keys.route, sink)) __builtin_trap();
   if (size > 0 && (data[0] & 1)) {
     // Per account code: the query stores the mode (no link: nothing sent).
     zy::ChargeQuery query(charges);

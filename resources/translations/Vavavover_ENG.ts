@@ -969,6 +969,29 @@
     </message>
 </context>
 <context>
+    <name>CPkeysDlg</name>
+    <message>
+        <source>Tasti programmabili</source>
+        <translation>Programmable keys</translation>
+    </message>
+    <message>
+        <source>Ridimensiona</source>
+        <translation>Resize</translation>
+    </message>
+    <message>
+        <source>Invio o doppio clic preme il tasto; il tasto menu apre il menu della camera o dell&apos;interno</source>
+        <translation>Enter or a double click presses the key; the menu key opens the room or extension menu</translation>
+    </message>
+    <message>
+        <source>Visualizzazione modo hotel</source>
+        <translation>Hotel view</translation>
+    </message>
+    <message>
+        <source>Mostra solo i tasti delle camere con il loro stato</source>
+        <translation>Shows only the room keys with their state</translation>
+    </message>
+</context>
+<context>
     <name>CallListModel</name>
     <message>
         <source>Chiamata persa</source>

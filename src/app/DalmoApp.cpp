@@ -52,6 +52,12 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
     qWarning("zyphone: the charge records have no handler");
   }
   if (!RegisterRoomHandlers(link_, roomInfo_)) qWarning("zyphone: the room events have no handler");
+  // The keys are step 4 of the model load; their labels come to the panel.
+  keys_ = std::make_unique<ProgrammableKeys>(&directories_.system);
+  AttachKeys(session_.model, keys_->info);
+  if (!RegisterKeyHandlers(link_, keys_->route, sink_)) {
+    qWarning("zyphone: the key labels have no handler");
+  }
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
   pipeStep_ = std::make_unique<PipeLoginStep>(*pipe_, *store_);
   pipeStep_->SetStartedHook(
@@ -224,6 +230,7 @@ int CDalmoApp::RunPhoneWindow() {
   PhoneWindowContext context{*store_,      link_,         session_,           sink_,
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
                              &chargeInfo_, &charge_,      &roomInfo_};
+  context.keys = keys_.get();
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

@@ -40,6 +40,7 @@
 #include "history/CallInfo.h"
 #include "hotel/RoomEntry.h"
 #include "link/LinkClient.h"
+#include "operator/KeyLabels.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
 #include "platform/LocalCommandServer.h"
@@ -92,6 +93,8 @@ class CDalmoApp {
   // handlers are registered with the link, which goes first.
   CChargeInfo chargeInfo_;
   CRoomInfo roomInfo_;
+  // The programmable keys: the label handlers point here.
+  std::unique_ptr<ProgrammableKeys> keys_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

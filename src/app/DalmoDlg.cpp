@@ -31,6 +31,7 @@
 #include "hotel/RoomText.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
+#include "operator/gui/PkeysDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -123,8 +124,39 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     calls_->hide();
     if (ReadWindowActive(context_.store, kPcalsWindow).value_or(0) != 0) ToggleCallList();
   }
+  if (context_.keys) {
+    pkeys_ = std::make_unique<CPkeysDlg>(*context_.keys, context_.link, context_.store,
+                                         context_.session.flags.hotelFunctions,
+                                         context_.link.State().isOperator.load(), this);
+    pkeys_->hide();
+    if (context_.keys->info.IsLoaded()) pkeys_->BuildList(context_.session.model.extensions);
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
+}
+
+void CDalmoDlg::ToggleKeysPanel() {
+  if (!pkeys_) return;
+  if (pkeys_->isVisible()) {
+    pkeys_->SaveWindowRecord();
+    pkeys_->hide();
+    return;
+  }
+  if (!context_.keys->info.IsLoaded()) {
+    ShowMessage(kStrKeysNotLoaded);
+    return;
+  }
+  pkeys_->show();
+  pkeys_->raise();
+  pkeys_->activateWindow();
+}
+
+void CDalmoDlg::ShowKeyLamp(int key, int state) {
+  if (pkeys_) pkeys_->OnLamp(key, state);
+}
+
+void CDalmoDlg::ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) {
+  if (pkeys_) pkeys_->OnLabel(keyIndex, label);
 }
 
 void CDalmoDlg::ToggleCallList() {
@@ -455,6 +487,9 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::RoomStatus:
       OpenRoomStatus();
       break;
+    case ViewCommand::ProgrammableKeys:
+      ToggleKeysPanel();
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -645,6 +680,15 @@ void CDalmoDlg::SaveWindowRecords() {
     if (calls_->isVisible()) calls_->SaveWindowRecord();
     (void)WriteWindowActive(context_.store, kPcalsWindow, calls_->isVisible() ? 1 : 0);
   }
+  if (pkeys_) {
+    const bool visible = pkeys_->isVisible();
+    const SettingsWriteResult active =
+        WriteWindowActive(context_.store, kPkeysWindow, visible ? 1 : 0);
+    if (!active.ok()) {
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+    }
+    pkeys_->SaveWindowRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -658,6 +702,7 @@ bool CDalmoDlg::PanelVisible(ViewCommand command) const {
   const DirectoryPanel* panel = nullptr;
   if (command == ViewCommand::SystemDirectory) panel = ppdir_.get();
   if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
+  if (command == ViewCommand::ProgrammableKeys) return pkeys_ && pkeys_->isVisible();
   return panel && panel->isVisible();
 }
 
@@ -698,10 +743,14 @@ void CDalmoDlg::TogglePanel(DirectoryKind kind) {
 }
 
 void CDalmoDlg::RestorePanels() {
-  if (!context_.directories) return;
   const auto wasOpen = [this](std::string_view name) {
     return ReadWindowActive(context_.store, name).value_or(0) == 1;
   };
+  if (pkeys_ && HasFunctionButtons(Layout()) && context_.keys->info.IsLoaded() &&
+      wasOpen(kPkeysWindow)) {
+    ToggleKeysPanel();
+  }
+  if (!context_.directories) return;
   if (HasFunctionButtons(Layout()) && context_.directories->system.IsLoaded() &&
       wasOpen(kPpdirWindow)) {
     (void)ShowPanel(DirectoryKind::kSystem);

@@ -56,6 +56,7 @@ namespace zy {
 class DirectoryPanel;
 enum class DirectoryKind;
 class CPcalsDlg;
+class CPkeysDlg;
 
 namespace ui {
 class AudioStatusLine;
@@ -126,6 +127,11 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The panel of a directory; null until it has been made.
   DirectoryPanel* Panel(DirectoryKind kind) const;
   bool PanelVisible(ViewCommand command) const;
+  // The keys panel; null without keys.
+  CPkeysDlg* KeysPanel() const { return pkeys_.get(); }
+  // "&Tasti programmabili": shows or hides the keys panel; message 269
+  // when the keys could not be loaded.
+  void ToggleKeysPanel();
   // Timer 3: the call handler's heartbeat, running while its database is
   // active (10 s at first, then as each poll asks).
   QTimer& HeartbeatTimer() { return heartbeat_; }
@@ -176,6 +182,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void LinkRestored() override;
   void PhoneEnded() override { CloseNow(); }
   void ShowAudioStatus(int stringId) override;
+  void ShowKeyLamp(int key, int state) override;
+  void ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) override;
 
   void OnButton(int id);
   void OpenMenu(int controlId);
@@ -225,6 +233,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The call list panel, created hidden with the window (when there is a
   // list); button 1059 shows and hides it.
   std::unique_ptr<CPcalsDlg> calls_;
+  // The keys panel, created hidden with the window (when there are keys).
+  std::unique_ptr<CPkeysDlg> pkeys_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

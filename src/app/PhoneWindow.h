@@ -26,6 +26,7 @@ class CChargeInfo;
 class CRoomInfo;
 class PhoneAudio;
 struct Directories;
+struct ProgrammableKeys;
 namespace ui {
 class UiLinkEventSink;
 }
@@ -67,6 +68,8 @@ struct PhoneWindowContext {
   const CChargeData* charging = nullptr;
   // The room event list the room status panel shows; null: no panel.
   CRoomInfo* roomInfo = nullptr;
+  // The programmable keys the keys panel shows; null: no panel.
+  ProgrammableKeys* keys = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

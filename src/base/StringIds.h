@@ -119,6 +119,21 @@ inline constexpr int kStrRecordTooLong = 61835;       // name and number do not 
 inline constexpr int kStrImportNothing = 61836;       // the directory was left unchanged
 inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short number does not fit
 
+// Programmable keys: the trunk key's prefix, class and lamp state names.
+inline constexpr int kStrKeysNotLoaded = 269;        // the view menu's keys when not loaded
+inline constexpr int kStrKeyTrunkPrefix = 61910;     // "Urbana: " (ends with a blank)
+inline constexpr int kStrKeyClassExtension = 61911;  // then trunk, stored, numbered, other
+inline constexpr int kStrKeyClassTrunk = 61912;
+inline constexpr int kStrKeyClassStored = 61913;
+inline constexpr int kStrKeyClassNumbered = 61914;
+inline constexpr int kStrKeyClassOther = 61915;
+inline constexpr int kStrKeyClassRoom = 61916;
+inline constexpr int kStrKeyState0 = 61917;  // states 0..7: 61917..61924
+inline constexpr int kStrKeyRoomFree = 61925;
+inline constexpr int kStrKeyRoomOccupied = 61926;
+inline constexpr int kStrKeyRoomVacated = 61927;
+inline constexpr int kStrKeyTooltip = 61928;  // %1 class, %2 state
+
 // The call handler's database.
 inline constexpr int kStrCallHandlerStartFailed = 130;
 
@@ -252,6 +267,26 @@ inline constexpr std::array kAllStringIds = {
     kStrMissedTaken,
     kStrMissedNoDigits,
     kStrMissedNotDeleted,
+    kStrKeysNotLoaded,
+    kStrKeyTrunkPrefix,
+    kStrKeyClassExtension,
+    kStrKeyClassTrunk,
+    kStrKeyClassStored,
+    kStrKeyClassNumbered,
+    kStrKeyClassOther,
+    kStrKeyClassRoom,
+    kStrKeyState0,
+    kStrKeyState0 + 1,
+    kStrKeyState0 + 2,
+    kStrKeyState0 + 3,
+    kStrKeyState0 + 4,
+    kStrKeyState0 + 5,
+    kStrKeyState0 + 6,
+    kStrKeyState0 + 7,
+    kStrKeyRoomFree,
+    kStrKeyRoomOccupied,
+    kStrKeyRoomVacated,
+    kStrKeyTooltip,
 };
 
 }  // namespace zy

@@ -65,9 +65,16 @@ struct OwnerCallEvent {
 // to show on its owner thread.
 struct AudioStatusEvent {};
 
+// 0xFE60 / 0xFE61: the label of the programmable key `keyIndex` (the text
+// to show), or nothing to clear it.
+struct KeyLabelEvent {
+  uint16_t keyIndex = 0;
+  std::optional<std::string> label;
+};
+
 using LinkEvent =
     std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent, DialRequestEvent,
-                 ParameterReadEvent, OwnerCallEvent, AudioStatusEvent>;
+                 ParameterReadEvent, OwnerCallEvent, AudioStatusEvent, KeyLabelEvent>;
 
 // Visiting helper: `std::visit(Overloaded{[](const DisplayEvent&) {...}, ...}, event)`.
 template <class... F>

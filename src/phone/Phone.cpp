@@ -116,7 +116,8 @@ void Phone::Handle(LinkEvent event) {
                  [](const OwnerCallEvent& e) {
                    if (e.call) e.call();
                  },
-                 [this](const AudioStatusEvent&) { UpdateAudioStatus(); }},
+                 [this](const AudioStatusEvent&) { UpdateAudioStatus(); },
+                 [this](const KeyLabelEvent& e) { view_.ShowKeyLabel(e.keyIndex, e.label); }},
       event);
 }
 
@@ -141,8 +142,8 @@ void Phone::Apply(const PhoneActions& actions) {
     } else if (const auto* cursor = std::get_if<CursorAction>(&action)) {
       display_.SetCursor(cursor->command, cursor->position);
       view_.ShowCursor(cursor->command, cursor->position);
-    } else if (std::holds_alternative<KeyLampAction>(action)) {
-      // The programmable keys panel shows these once it exists.
+    } else if (const auto* key = std::get_if<KeyLampAction>(&action)) {
+      view_.ShowKeyLamp(key->key, key->state);
     } else if (const auto* line = std::get_if<DisplayLineAction>(&action)) {
       display_.SetLine(line->line);
       view_.ShowLine(line->line);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/StringTable.h"
@@ -40,6 +41,16 @@ class PhoneView {
   virtual void ShowMode(int mode, const std::string& name) {
     (void)mode;
     (void)name;
+  }
+  // The lamp of programmable key `key` (0..1023) reports `state` (0..7).
+  virtual void ShowKeyLamp(int key, int state) {
+    (void)key;
+    (void)state;
+  }
+  // The PBX's label of programmable key `keyIndex`; nothing clears it.
+  virtual void ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) {
+    (void)keyIndex;
+    (void)label;
   }
   // The phone status byte changed (bit 0 busy, bit 1 speech path).
   virtual void StatusChanged(uint8_t status) { (void)status; }

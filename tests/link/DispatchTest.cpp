@@ -20,7 +20,8 @@ class RecordingEvents : public LinkEventSink {
                    [&](StatusEvent& e) { statuses.emplace_back(e.subject, std::move(e.payload)); },
                    [&](MediaEvent& e) { media.push_back(e.command); },
                    [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
-                   [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {}},
+                   [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {},
+                   [](KeyLabelEvent&) {}},
         event);
   }
   std::vector<std::pair<int, int64_t>> errors;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -656,6 +657,60 @@ TEST(DemoScenario, IsAHotelWithAnOperator) {
   ASSERT_GE(s.Directory().entries.size(), 3u);
   EXPECT_EQ(s.Directory().entries[0].number, "600");
   EXPECT_FALSE(op->speedDials.empty());
+}
+
+}  // namespace
+}  // namespace pbxsim
+
+namespace pbxsim {
+namespace {
+
+TEST(ScenarioKeys, KeysAndStoredNumbersLoadAndRoundTrip) {
+  Scenario s = Scenario::FromJson(R"({"extensions": [
+      {"id": "0x8010", "number": "200", "keys": ["18011", null, "0x12001", 65536]}],
+      "storedNumbers": {"0x2001": "0612"}})");
+  const DataMemory mem = s.BuildDataMemory();
+  auto text = [&](uint16_t owner, uint16_t param) {
+    const auto it = mem.find({owner, param});
+    return it == mem.end() ? std::string("-")
+                           : std::string(it->second.begin(), it->second.end() - 1);
+  };
+  EXPECT_EQ(text(0x8010, 0x800), "18011");
+  EXPECT_EQ(text(0x8010, 0x801), "-");
+  EXPECT_EQ(text(0x8010, 0x802), "12001");
+  EXPECT_EQ(text(0x8010, 0x803), "10000");
+  EXPECT_EQ(text(0x2001, 9217), "0612");
+  EXPECT_EQ(Scenario::FromJson(s.ToJson()).BuildDataMemory(), mem);
+  EXPECT_THROW(Scenario::FromJson(R"({"extensions": [{"id": 1, "keys": "18011"}]})"),
+               ScenarioError);
+}
+
+TEST(ScenarioKeys, TheDemoOperatorHasKeysOfEveryClass) {
+  if (ScenarioDir().empty()) GTEST_SKIP() << "no path of the scenarios";
+  const Scenario s = Scenario::FromFile(ScenarioDir() + "/demo.json");
+  const Extension* op = s.FindExtension("200");
+  ASSERT_NE(op, nullptr);
+  EXPECT_GE(op->keys.size(), 200u);
+  std::set<std::string> classes;
+  std::set<uint16_t> ids;
+  for (const auto& e : s.Extensions()) ids.insert(e.id);
+  for (const std::string& k : op->keys) {
+    const auto code = static_cast<uint32_t>(std::strtoul(k.c_str(), nullptr, 16));
+    ASSERT_EQ(code >> 16, 1u) << k;
+    const uint16_t f = code & 0xFFFF;
+    if (f & 0x8000) {
+      EXPECT_TRUE(ids.count(f)) << k;  // extension ids have bit 15 set
+      classes.insert("extension");
+    } else if (f & 0x4000) {
+      classes.insert("trunk");
+    } else if (f & 0x2000) {
+      EXPECT_TRUE(s.BuildDataMemory().count({f, 9217})) << k;
+      classes.insert("stored");
+    } else {
+      classes.insert((f >> 8) == 3 ? "numbered" : "other");
+    }
+  }
+  EXPECT_EQ(classes.size(), 5u);
 }
 
 }  // namespace

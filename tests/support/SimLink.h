@@ -32,7 +32,8 @@ class RecordingLinkEvents : public LinkEventSink {
               [&](StatusEvent& e) { statuses.emplace_back(e.subject, std::move(e.payload)); },
               [&](MediaEvent& e) { media.push_back(e.command); },
               [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
-              [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {}},
+              [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {},
+              [&](KeyLabelEvent& e) { labels.push_back(std::move(e)); }},
           event);
     });
   }
@@ -50,6 +51,7 @@ class RecordingLinkEvents : public LinkEventSink {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> statuses;
   std::vector<uint16_t> media;
   std::vector<std::string> dials;
+  std::vector<KeyLabelEvent> labels;
 
  private:
   template <class F>

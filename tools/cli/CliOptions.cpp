@@ -68,6 +68,12 @@ const char* const kUsage =
     "  room checkout|ready NUMBER...\n"
     "                      check the rooms out (printing their charges, then deleting\n"
     "                      their WiFi credentials) or make them ready\n"
+    "  keys [--hotel] [--watch S]\n"
+    "                      the own programmable keys as INDEX|ICON|TEXT (INDEX from 0,\n"
+    "                      ICON the image number); --hotel shows the hotel view; --watch\n"
+    "                      stays S seconds printing KEY INDEX STATE ICON and\n"
+    "                      LABEL INDEX TEXT|- as the key panel applies them\n"
+    "  press N             presses the programmable key with index N (0-2047)\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -205,7 +211,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
                (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
-                o.command == "rooms")) {
+                o.command == "rooms" || o.command == "keys")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -38,6 +38,9 @@
 #include "link/LinkMessages.h"
 #include "media/AudioEngine.h"
 #include "media/DeviceSettings.h"
+#include "operator/KeyInfo.h"
+#include "operator/KeyLabels.h"
+#include "operator/ProgKey.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
@@ -832,6 +835,121 @@ int Rooms(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// What the keys command needs from before the link opens: the label
+// handlers point at these.
+struct KeyParts {
+  CKeyInfo keys;
+  CProgKeyList list;
+  Directories directories;
+  KeyLabelRoute route{list, &directories.system};
+};
+
+// The key panel's part of the phone's view: lamps and labels applied to the
+// list and printed when they change what the panel shows.
+class KeysView : public CliView {
+ public:
+  KeysView(Events& events, CProgKeyList& list) : CliView(events, false, nullptr), list_(list) {}
+  void ShowKeyLamp(int key, int state) override {
+    const auto index = static_cast<uint16_t>(key);
+    if (!list_.SetLamp(index, static_cast<uint8_t>(state))) return;
+    const auto k = list_.Find(index);
+    std::printf("KEY %d %d %d\n", key, state, k ? k->Icon() : 0);
+    std::fflush(stdout);
+  }
+  void ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) override {
+    if (!list_.SetLabel(keyIndex, label)) return;
+    PrintLine(stdout, "LABEL " + std::to_string(keyIndex) + " " + label.value_or("-"));
+    std::fflush(stdout);
+  }
+
+ private:
+  CProgKeyList& list_;
+};
+
+// keys [--hotel] [--watch S]: logs in, loads the keys as the phone does and
+// prints the rows of the key panel; with --watch stays and prints lamps and
+// labels as a visible panel applies them.
+int Keys(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+         KeyParts& parts) {
+  bool hotel = false;
+  std::optional<uint32_t> watch;
+  for (size_t i = 0; i < o.args.size(); ++i) {
+    if (o.args[i] == "--hotel") {
+      hotel = true;
+    } else if (o.args[i] == "--watch" && i + 1 < o.args.size()) {
+      watch = ParseNumber(o.args[++i], 86400);
+      if (!watch) break;
+    } else {
+      watch.reset();
+      std::fprintf(stderr, "usage: zyphone-cli keys [--hotel] [--watch SECONDS]\n");
+      return kExitLink;
+    }
+  }
+  if (!o.args.empty() && o.args.back() == "--watch") {
+    std::fprintf(stderr, "usage: zyphone-cli keys [--hotel] [--watch SECONDS]\n");
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  AttachDirectories(session.model, parts.directories);
+  AttachKeys(session.model, parts.keys);
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  parts.list.Build(parts.keys, session.model.extensions, LinkStoredNumberReader(link));
+  // The hotel view as the panel opens it: only with the hotel functions,
+  // and the PBX is told either way.
+  const bool hotelView = hotel && session.flags.hotelFunctions;
+  parts.list.SetHotelView(hotelView);
+  (void)SendHotelView(link, hotelView);
+  for (const KeyRow& row : parts.list.Rows()) {
+    PrintLine(stdout,
+              std::to_string(row.keyIndex) + "|" + std::to_string(row.icon) + "|" + row.text);
+  }
+  std::fflush(stdout);
+  if (!watch) return kExitOk;
+  KeysView view(events, parts.list);
+  Phone phone(PhoneParts{link, session, events.Queue(), nullptr}, view);
+  parts.route.SetPanelVisible(true);
+  (void)phone.Start();  // 'p': the PBX sends the lamps again
+  const auto tick = std::chrono::milliseconds(o.tickMs);
+  auto nextTick = std::chrono::steady_clock::now() + tick;
+  Serve(phone, events, view, std::chrono::steady_clock::now() + std::chrono::seconds(*watch), tick,
+        nextTick);
+  parts.route.SetPanelVisible(false);
+  if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+  return kExitOk;
+}
+
+// press N: logs in and presses programmable key N.
+int Press(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+  const auto index = o.args.size() == 1 ? ParseNumber(o.args[0], kMaxKeys - 1) : std::nullopt;
+  if (!index) {
+    std::fprintf(stderr, "usage: zyphone-cli press N (0-2047)\n");
+    return kExitLink;
+  }
+  AppSession session;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (!SendKey(link, static_cast<uint16_t>(0x8000 | *index))) return NoAnswer(link, events);
+  // The press is not answered: a last request makes sure it reached the PBX.
+  bool answered = false;
+  (void)link.ReadParameter(link.State().ownId, kParamName, &answered);
+  if (!answered) return NoAnswer(link, events);
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -854,7 +972,7 @@ int Run(int argc, char** argv) {
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
-      o.command != "rooms" && o.command != "room") {
+      o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -887,7 +1005,11 @@ int Run(int argc, char** argv) {
   Events events;
   ChargeParts charges;  // outlives the link: its handlers point here
   CRoomInfo rooms;
+  KeyParts keyParts;  // the same for the key labels
   LinkClient link(&events.Queue());
+  if (o.command == "keys" && !RegisterKeyHandlers(link, keyParts.route, events.Queue())) {
+    return kExitLink;
+  }
   const bool roomCommand = o.command == "rooms" || o.command == "room";
   if ((o.command == "charges" || roomCommand) &&
       !RegisterChargeHandlers(link, charges.info, charges.charging, charges.extensions)) {
@@ -926,6 +1048,8 @@ int Run(int argc, char** argv) {
   if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
   if (o.command == "charges") return Charges(link, events, o, settings, charges, stored);
   if (o.command == "missed") return Missed(link, events, o, settings, stored);
+  if (o.command == "keys") return Keys(link, events, o, settings, keyParts);
+  if (o.command == "press") return Press(link, events, o, settings);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);

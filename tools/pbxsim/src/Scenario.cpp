@@ -246,6 +246,10 @@ DataMemory Scenario::BuildDataMemory() const {
     for (const auto& d : e.speedDials) {
       mem[{e.id, static_cast<uint16_t>(param::kSpeedDial + d.shortNumber)}] = EncodeSpeedDial(d);
     }
+    for (size_t n = 0; n < e.keys.size() && n < 2048; ++n) {
+      if (!e.keys[n].empty())
+        mem[{e.id, static_cast<uint16_t>(param::kKey + n)}] = TextValue(e.keys[n]);
+    }
   }
   for (const auto& g : groups_) {
     mem[{g.id, param::kGroupLabel}] = TextValue(g.label);

@@ -275,7 +275,7 @@ DirectoryEntry ParseDirectoryEntry(const json& j, const std::string& where, bool
 void ParseExtension(const json& j, const std::string& where, const Grants& defaults, Scenario& s) {
   CheckKeys(j, where,
             {"id", "number", "name", "password", "flags", "room", "marked", "login", "refuse",
-             "speedDials"});
+             "speedDials", "keys"});
   if (!j.contains("id")) Fail(where, "missing \"id\"");
   uint16_t id = Word(j["id"], where + ".id");
   Extension& e = s.AddExtension(id, "");
@@ -305,6 +305,17 @@ void ParseExtension(const json& j, const std::string& where, const Grants& defau
     for (size_t i = 0; i < arr.size(); ++i) {
       e.speedDials.push_back(
           ParseDirectoryEntry(arr[i], where + ".speedDials[" + std::to_string(i) + "]", true));
+    }
+  }
+  if (j.contains("keys")) {
+    // Key n is the n-th item: its stored text, or null for no key.
+    const json& arr = j["keys"];
+    if (!arr.is_array()) Fail(where + ".keys", "expected a list");
+    if (arr.size() > 2048) Fail(where + ".keys", "more than 2048 keys");
+    for (size_t i = 0; i < arr.size(); ++i) {
+      e.keys.push_back(arr[i].is_null()
+                           ? std::string()
+                           : HexText(arr[i], where + ".keys[" + std::to_string(i) + "]"));
     }
   }
 }
@@ -568,7 +579,7 @@ Scenario Scenario::FromJson(const std::string& text) {
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
              "directory", "callRecords", "charges", "charging", "groups", "rooms",
-             "roomEvents"});
+             "roomEvents", "storedNumbers"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -662,6 +673,15 @@ Scenario Scenario::FromJson(const std::string& text) {
       }
     } else {
       Fail("modeNames", "expected a list or an object");
+    }
+  }
+  if (j.contains("storedNumbers")) {
+    // The texts of stored-number keys: parameter 9217 of the function code.
+    const json& m = j["storedNumbers"];
+    if (!m.is_object()) Fail("storedNumbers", "expected an object");
+    for (const auto& item : m.items()) {
+      const std::string w = "storedNumbers." + item.key();
+      s.SetRecord(Word(json(item.key()), w), param::kStoredNumber, Text(item.value(), w));
     }
   }
   if (j.contains("records")) {
@@ -797,6 +817,11 @@ std::string Scenario::ToJson() const {
         dials.push_back(y);
       }
       x["speedDials"] = dials;
+    }
+    if (!e.keys.empty()) {
+      ojson keys = ojson::array();
+      for (const auto& k : e.keys) keys.push_back(k.empty() ? ojson() : ojson(Cp1252ToUtf8(k)));
+      x["keys"] = keys;
     }
     if (e.reply != LoginReply::kGrant) {
       for (const auto& r : kReplyNames) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -355,9 +356,28 @@ struct Simulator::Impl final : CallSink {
         HandleLoginLocked(subject, payload);
         break;
       case code::kKey:
-        call.Key(subject, Clock::now());
+        // 0x8010-0x804F are also the characters typed while the display
+        // shows a cursor: in a call they go to the call, on hook they are
+        // the programmable keys 16-79.
+        if ((subject & 0x8000) != 0 &&
+            !(subject >= 0x8010 && subject <= 0x804F && call.Info().state != CallState::kIdle)) {
+          PressProgKeyLocked(static_cast<uint16_t>(subject & 0x7FF));
+        } else {
+          call.Key(subject, Clock::now());
+        }
         changed.notify_all();
         break;
+      case kHotelViewCode: {
+        // Kept in bit 8 of the extension's parameter 274.
+        uint32_t word = 0;
+        if (auto it = memory.find({subject, param::kOwnFlags2}); it != memory.end()) {
+          word = ParseHexWord(it->second);
+        }
+        word = p1 ? (word | 0x100u) : (word & ~0x100u);
+        memory[{subject, param::kOwnFlags2}] = TextValue(FormatHex(word));
+        Log("hotel view " + std::string(p1 ? "on" : "off"));
+        break;
+      }
       case code::kCallRecords: {
         std::vector<OutItem> items;
         for (const auto& r : call.Records(subject))
@@ -386,6 +406,52 @@ struct Simulator::Impl final : CallSink {
         }
         break;
     }
+  }
+
+  static constexpr uint16_t kHotelViewCode = 0xFE1A;
+
+  static uint32_t ParseHexWord(const std::vector<uint8_t>& value) {
+    std::string text;
+    for (uint8_t b : value) {
+      if (b == 0) break;
+      text.push_back(static_cast<char>(b));
+    }
+    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+  }
+
+  // A programmable key of the logged-in extension was pressed: an
+  // extension key calls that extension, a stored-number key dials its text,
+  // a trunk key takes the line (the phone goes off hook for the number).
+  void PressProgKeyLocked(uint16_t index) {
+    if (!login.loggedIn) return;
+    const auto it = memory.find({login.extensionId, static_cast<uint16_t>(param::kKey + index)});
+    if (it == memory.end()) {
+      Log("key P" + std::to_string(index + 1) + " not programmed");
+      return;
+    }
+    const uint32_t value = ParseHexWord(it->second);
+    if ((value >> 16) != 1) return;
+    const auto function = static_cast<uint16_t>(value & 0xFFFF);
+    const auto now = Clock::now();
+    std::string number;
+    if (function & 0x8000) {
+      for (const auto& e : scenario.Extensions()) {
+        if (e.id == function && e.number) number = *e.number;
+      }
+    } else if (function & 0x4000) {
+      Log("key P" + std::to_string(index + 1) + " trunk " + std::to_string(function & 0x3FFF));
+      call.Key('X', now);
+      return;
+    } else if (function & 0x2000) {
+      if (auto t = memory.find({function, param::kStoredNumber}); t != memory.end()) {
+        for (uint8_t b : t->second) {
+          if (b == 0) break;
+          number.push_back(static_cast<char>(b));
+        }
+      }
+    }
+    Log("key P" + std::to_string(index + 1) + " dials " + number);
+    for (char c : number) call.Key(static_cast<uint8_t>(c), now);
   }
 
   void HandleLoginLocked(uint16_t rtpPort, const std::vector<uint8_t>& payload) {
@@ -846,6 +912,19 @@ bool Simulator::SendDisplay(const std::vector<uint8_t>& stream) {
   impl_->PushLocked(Impl::FrameItem(impl_->login.extensionId, code::kDisplay, stream));
   impl_->call.ForgetStatus();
   return true;
+}
+
+bool Simulator::SendKeyLamp(uint16_t keyIndex, uint8_t state) {
+  if (keyIndex > 1023 || state > 7) return false;
+  const auto command = static_cast<uint8_t>(0xA0 | (state << 2) | ((keyIndex >> 8) & 3));
+  return SendDisplay({command, static_cast<uint8_t>(keyIndex & 0xFF)});
+}
+
+bool Simulator::SendKeyLabel(uint16_t functionCode, const std::optional<std::string>& text) {
+  if (!text) return SendFrame(functionCode, 0xFE61, {});
+  std::vector<uint8_t> payload(text->begin(), text->end());
+  payload.push_back(0);
+  return SendFrame(functionCode, 0xFE60, payload);
 }
 
 bool Simulator::SendStatusLine(uint8_t line, uint8_t attributes, const std::string& text) {

@@ -43,7 +43,9 @@ constexpr const char* kCommandHelp =
     "          | ring-group GROUP NUMBER [NAME] | serve ID EXT | claim ID EXT | forget ID\n"
     "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n"
     "          checkin NUMBER | checkout NUMBER | ready NUMBER | rooms\n"
-    "          frame SUBJECT CODE [HEX] | silent on|off\n";
+    "          frame SUBJECT CODE [HEX] | silent on|off\n"
+
+    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -276,6 +278,17 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
          sim.SendFrame(static_cast<uint16_t>(subject), static_cast<uint16_t>(c), payload);
   } else if (cmd == "silent" && (arg == "on" || arg == "off")) {
     sim.SetSilent(arg == "on");
+  } else if (cmd == "lamp" && !arg.empty()) {
+    // A programmable key's lamp (key index 0-1023, state 0-7).
+    unsigned long key = 0, state = 0;
+    ok = ParseNumber(arg.c_str(), 1023, key) && ParseNumber(rest.c_str(), 7, state) &&
+         sim.SendKeyLamp(static_cast<uint16_t>(key), static_cast<uint8_t>(state));
+  } else if ((cmd == "label" || cmd == "unlabel") && !arg.empty()) {
+    // The label of the keys with function code CODE (0x8010, 0x2001...).
+    unsigned long function = 0;
+    ok = ParseNumber(arg.c_str(), 0xFFFF, function) &&
+         sim.SendKeyLabel(static_cast<uint16_t>(function),
+                          cmd == "label" ? std::optional<std::string>(rest) : std::nullopt);
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +

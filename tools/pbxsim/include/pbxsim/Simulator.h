@@ -158,6 +158,12 @@ class Simulator {
   bool SendDisplay(const std::vector<uint8_t>& stream);
   // 0xFE3B display line: subject = attributes << 8 | line, the text as payload.
   bool SendStatusLine(uint8_t line, uint8_t attributes, const std::string& text);
+  // The lamp of programmable key `keyIndex` (0..1023) shows `state` (0..7):
+  // a display stream 0xA0-0xBF; false for values out of range.
+  bool SendKeyLamp(uint16_t keyIndex, uint8_t state);
+  // 0xFE60 with `text` as the label of the keys with that function code;
+  // nothing sends 0xFE61, the clear.
+  bool SendKeyLabel(uint16_t functionCode, const std::optional<std::string>& text);
   // 0 stops the polls; a new period starts counting now.
   void SetKeepAlivePeriod(std::chrono::milliseconds period);
 
