@@ -24,7 +24,9 @@
 #include "directory/DirectoryCopy.h"
 #include "directory/gui/PpdipDlg.h"
 #include "directory/gui/PpdirDlg.h"
+#include "history/MissedCalls.h"
 #include "history/gui/PcalsDlg.h"
+#include "history/gui/PmcalDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -34,6 +36,7 @@
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/PhoneFace.h"
 #include "platform/qt/QtText.h"
+#include "settings/gui/PasswordDlg.h"
 #include "settings/gui/PrefDlg.h"
 
 namespace zy {
@@ -115,10 +118,62 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   if (context_.calls) {
     calls_ = std::make_unique<CPcalsDlg>(*context_.calls, context_.link, context_.store, this);
     calls_->hide();
+    if (Directories* directories = context_.directories) {
+      // "Da/a" shows the system directory's name of a number.
+      calls_->SetNameLookup([directories](std::string_view number) {
+        return directories->system.NameByNumber(number);
+      });
+    }
     if (ReadWindowActive(context_.store, kPcalsWindow).value_or(0) != 0) ToggleCallList();
   }
+  CreateMissedPanel();
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
+}
+
+void CDalmoDlg::CreateMissedPanel() {
+  if (!context_.callHandler) return;
+  missed_ = std::make_unique<MissedCalls>(*context_.callHandler);
+  UpdateMissedOwner();
+  // The group table is read once, here; without the manager the panel is
+  // never offered, so its groups are not read either.
+  if (context_.session.MissedCallsActive()) {
+    if (auto groups = LoadMissedGroups(context_.link, context_.link.State().ownId.load())) {
+      missed_->SetGroups(std::move(*groups));
+    }
+  }
+  CPmcalDlg::Hooks hooks;
+  hooks.askPassword = [](QWidget* parent) { return AskSettingsPassword(parent); };
+  hooks.modalFlag = &modalOpen_;
+  mcal_ = std::make_unique<CPmcalDlg>(*missed_, *context_.callHandler, context_.link,
+                                      context_.store, std::move(hooks), this);
+  mcal_->hide();
+}
+
+void CDalmoDlg::UpdateMissedOwner() {
+  if (!missed_) return;
+  const LinkState& state = context_.link.State();
+  MissedOwner owner;
+  owner.ownId = state.ownId.load();
+  owner.node = state.nodeNumber.load();
+  if (const auto own = context_.session.model.extensions.FindById(owner.ownId)) {
+    owner.number = own->number;
+    owner.name = own->name;
+  }
+  missed_->SetOwner(std::move(owner));
+}
+
+void CDalmoDlg::ToggleMissedCalls() {
+  if (!mcal_) return;
+  if (mcal_->isVisible()) {
+    mcal_->SaveWindowRecord();
+    mcal_->hide();
+    return;
+  }
+  if (!context_.session.MissedCallsActive()) return;
+  mcal_->show();
+  mcal_->raise();
+  mcal_->activateWindow();
 }
 
 void CDalmoDlg::ToggleCallList() {
@@ -137,6 +192,9 @@ void CDalmoDlg::ToggleCallList() {
 CDalmoDlg::~CDalmoDlg() {
   keepAlive_.stop();
   heartbeat_.stop();
+  // The missed-call panel before its rows; their database work ends first.
+  mcal_.reset();
+  missed_.reset();
   // A poll still reading would post its step to a window that is gone.
   if (context_.callHandler) context_.callHandler->Drain();
   qApp->removeEventFilter(this);
@@ -316,6 +374,7 @@ void CDalmoDlg::ShowText(const std::string& text) {
 Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
 
 void CDalmoDlg::LinkLost() {
+  callsOpenAtLoss_ = calls_ && calls_->isVisible();
   keepAlive_.stop();
   callTimer_.Stop();
   tray_->LinkLost();
@@ -336,6 +395,17 @@ void CDalmoDlg::LinkRestored() {
   // The session read the directories again.
   for (DirectoryPanel* panel : {ppdir_.get(), ppdip_.get()}) {
     if (panel) panel->Refresh();
+  }
+  // The login may have given another object id; the claims write it.
+  UpdateMissedOwner();
+  // With the missed-call manager the call list was emptied and read again
+  // from the database: its panel shows again when it was open, and the
+  // list is shown anew (also with the directory names read again).
+  if (calls_) {
+    if (context_.session.MissedCallsActive() && callsOpenAtLoss_ && !calls_->isVisible()) {
+      calls_->show();
+    }
+    calls_->Refresh();
   }
   tray_->LinkRestored();
   setEnabled(true);
@@ -440,6 +510,9 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::PrivateDirectory:
       TogglePanel(DirectoryKind::kPrivate);
       break;
+    case ViewCommand::MissedCalls:
+      ToggleMissedCalls();
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -531,6 +604,10 @@ void CDalmoDlg::SaveWindowRecords() {
     if (calls_->isVisible()) calls_->SaveWindowRecord();
     (void)WriteWindowActive(context_.store, kPcalsWindow, calls_->isVisible() ? 1 : 0);
   }
+  if (mcal_) {
+    if (mcal_->isVisible()) mcal_->SaveWindowRecord();
+    (void)WriteWindowActive(context_.store, kPmcalWindow, mcal_->isVisible() ? 1 : 0);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -541,6 +618,7 @@ DirectoryPanel* CDalmoDlg::Panel(DirectoryKind kind) const {
 }
 
 bool CDalmoDlg::PanelVisible(ViewCommand command) const {
+  if (command == ViewCommand::MissedCalls) return mcal_ && mcal_->isVisible();
   const DirectoryPanel* panel = nullptr;
   if (command == ViewCommand::SystemDirectory) panel = ppdir_.get();
   if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
@@ -584,10 +662,14 @@ void CDalmoDlg::TogglePanel(DirectoryKind kind) {
 }
 
 void CDalmoDlg::RestorePanels() {
-  if (!context_.directories) return;
   const auto wasOpen = [this](std::string_view name) {
     return ReadWindowActive(context_.store, name).value_or(0) == 1;
   };
+  if (mcal_ && HasFunctionButtons(Layout()) && context_.session.MissedCallsActive() &&
+      wasOpen(kPmcalWindow)) {
+    mcal_->show();
+  }
+  if (!context_.directories) return;
   if (HasFunctionButtons(Layout()) && context_.directories->system.IsLoaded() &&
       wasOpen(kPpdirWindow)) {
     (void)ShowPanel(DirectoryKind::kSystem);

@@ -54,6 +54,8 @@ namespace zy {
 class DirectoryPanel;
 enum class DirectoryKind;
 class CPcalsDlg;
+class CPmcalDlg;
+class MissedCalls;
 
 namespace ui {
 class AudioStatusLine;
@@ -120,6 +122,13 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The panel of a directory; null until it has been made.
   DirectoryPanel* Panel(DirectoryKind kind) const;
   bool PanelVisible(ViewCommand command) const;
+  // The call list panel and the missed-call panel; null when the program
+  // has none (no list; no call handler).
+  CPcalsDlg* CallsPanel() const { return calls_.get(); }
+  CPmcalDlg* MissedPanel() const { return mcal_.get(); }
+  // Shows the missed-call panel (only while the missed-call manager is
+  // active) or hides it.
+  void ToggleMissedCalls();
   // Timer 3: the call handler's heartbeat, running while its database is
   // active (10 s at first, then as each poll asks).
   QTimer& HeartbeatTimer() { return heartbeat_; }
@@ -187,6 +196,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The panels that were visible when the phone last closed.
   void RestorePanels();
   void ToggleCallList();
+  // The missed-call panel, hidden, with its group table; and the own
+  // extension as its claims write it.
+  void CreateMissedPanel();
+  void UpdateMissedOwner();
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
@@ -212,6 +225,13 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The call list panel, created hidden with the window (when there is a
   // list); button 1059 shows and hides it.
   std::unique_ptr<CPcalsDlg> calls_;
+  // Whether the call list panel was open when the link was lost.
+  bool callsOpenAtLoss_ = false;
+  // The missed calls of the own groups and their panel, created hidden with
+  // the window when there is a call handler (the menu offers it only while
+  // the manager is active).
+  std::unique_ptr<MissedCalls> missed_;
+  std::unique_ptr<CPmcalDlg> mcal_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

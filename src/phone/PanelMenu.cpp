@@ -34,7 +34,8 @@ constexpr std::array<ItemRule, 13> kItems = {{
 
 bool ViewCommandAvailable(ViewCommand command) {
   return command == ViewCommand::SystemDirectory || command == ViewCommand::PrivateDirectory ||
-         command == ViewCommand::Preferences || command == ViewCommand::About;
+         command == ViewCommand::Preferences || command == ViewCommand::About ||
+         command == ViewCommand::MissedCalls;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,
