@@ -19,8 +19,9 @@
 // State(); they may block on the server (bounded by the time-outs). The
 // operations (OpenConnection, RunQuery, BumpMissedFlag, ReadSysTick,
 // ReleaseClaimedMissedCalls, AddToNewbook) may also run on the database
-// thread, one at a time, while the module is initialised; Active() from any
-// thread. ShutdownCallHandlerDb lets the database thread finish first.
+// thread, one at a time, while the module is initialised; Post queues such
+// work there (owner thread); Active() from any thread. ShutdownCallHandlerDb lets the database
+// thread finish first.
 #pragma once
 
 #include <atomic>
@@ -174,6 +175,9 @@ class CallHandlerDb final : public MissedCallManager {
   // The heartbeat's read on the database thread; `done` runs there with
   // the value read (it should queue the step to the owner).
   void ReadSysTickLater(std::function<void(std::optional<uint32_t>)> done);
+  // Queues other database work (the missed calls') on the database thread,
+  // after what is queued already.
+  void Post(std::function<void()> job) { worker_.Post(std::move(job)); }
   // Waits until the database thread's queued work is done.
   void Drain() { worker_.Drain(); }
 

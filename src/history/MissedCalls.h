@@ -22,8 +22,9 @@
 // thread. The database operations (LoadMissedCalls, CheckMissedFlag,
 // ClaimMissedCall, CallBack, DeleteMissedCalls, AddName) wait for the
 // server: call them on a thread that may wait, or use the ...Later forms,
-// which run them on this object's own database thread, one after the other,
-// and call `done` there (a window queues the result to its own thread). The
+// which run them on the database module's thread (CallHandlerDb::Post), one
+// after the other, and call `done` there (a window queues the result to its
+// own thread). The
 // observer is called on the thread that changed the rows, outside the lock.
 // LoadMissedGroups uses the link: the owner thread only.
 #pragma once
@@ -40,7 +41,6 @@
 
 #include "history/CallHandlerDb.h"
 #include "history/DbValues.h"
-#include "history/DbWorker.h"
 
 namespace zy {
 
@@ -101,7 +101,7 @@ std::optional<std::vector<MissedGroup>> LoadMissedGroups(LinkClient& link, uint1
 // 9 occurrences, 10 must be present.
 struct MissedRowFields {
   uint32_t id = 0;
-  std::string number;  // at most kMissedNumberMax characters
+  std::string number;  // whole (a view shows kMissedNumberMax characters)
   std::string name;
   std::string callTime;  // as stored
   int32_t extId = 0;
@@ -199,7 +199,7 @@ class MissedCalls {
   using Observer = std::function<void(const MissedChange&)>;
 
   explicit MissedCalls(CallHandlerDb& db);
-  // Waits for the database thread's queued work.
+  // Waits for the queued work of the database thread.
   ~MissedCalls();
   MissedCalls(const MissedCalls&) = delete;
   MissedCalls& operator=(const MissedCalls&) = delete;
@@ -241,7 +241,7 @@ class MissedCalls {
   void DeleteMissedCallsLater(std::vector<uint32_t> ids, std::function<void(DeleteResult)> done);
   void AddNameLater(uint32_t id, std::string name, std::function<void(AddNameResult)> done);
   // Waits until the queued work is done.
-  void Drain() { worker_.Drain(); }
+  void Drain() { db_.Drain(); }
 
   // Removes the rows (the panel was hidden); the next check loads again.
   void Clear();
@@ -262,8 +262,8 @@ class MissedCalls {
   std::optional<uint32_t> lastSeen_;
   Observer observer_;
   std::chrono::milliseconds period_ = kMissedCheckPeriod;
+  bool loaded_ = false;  // a load succeeded since the last Clear
   std::atomic<bool> checking_{false};
-  DbWorker worker_;
 };
 
 // The heartbeat indicator's text: the state's digit "0" to "3".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "pbxsim/Frame.h"
@@ -246,8 +247,36 @@ DataMemory Scenario::BuildDataMemory() const {
       mem[{e.id, static_cast<uint16_t>(param::kSpeedDial + d.shortNumber)}] = EncodeSpeedDial(d);
     }
   }
+  for (const auto& g : groups_) {
+    mem[{g.id, param::kGroupLabel}] = TextValue(g.label);
+    if (!g.description.empty()) mem[{g.id, param::kGroupDescription}] = TextValue(g.description);
+    std::vector<uint8_t> members;
+    for (const uint16_t m : g.members) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(m));
+      members.insert(members.end(), hex, hex + std::strlen(hex) + 1);
+    }
+    mem[{g.id, param::kGroupMembers}] = std::move(members);
+  }
   for (const auto& [key, value] : records_) mem[key] = value;
   return mem;
+}
+
+void Scenario::AddGroup(Group group) {
+  for (Group& g : groups_) {
+    if (g.id == group.id) {
+      g = std::move(group);
+      return;
+    }
+  }
+  groups_.push_back(std::move(group));
+}
+
+const Group* Scenario::FindGroup(uint16_t id) const {
+  for (const Group& g : groups_) {
+    if (g.id == id) return &g;
+  }
+  return nullptr;
 }
 
 }  // namespace pbxsim

@@ -483,7 +483,7 @@ Scenario Scenario::FromJson(const std::string& text) {
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
-             "directory", "callRecords", "charges", "charging"});
+             "directory", "callRecords", "charges", "charging", "groups"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -518,6 +518,25 @@ Scenario Scenario::FromJson(const std::string& text) {
       } else {
         s.AddTrunkRoute(Word(arr[i], w));
       }
+    }
+  }
+  if (j.contains("groups")) {
+    const json& arr = Array(j["groups"], "groups");
+    for (size_t i = 0; i < arr.size(); ++i) {
+      const std::string w = At("groups", i);
+      CheckKeys(arr[i], w, {"id", "label", "description", "members"});
+      if (!arr[i].contains("id")) Fail(w, "missing \"id\"");
+      Group g;
+      g.id = Word(arr[i]["id"], w + ".id");
+      if (arr[i].contains("label")) g.label = Text(arr[i]["label"], w + ".label");
+      if (arr[i].contains("description"))
+        g.description = Text(arr[i]["description"], w + ".description");
+      if (arr[i].contains("members")) {
+        const json& members = Array(arr[i]["members"], w + ".members");
+        for (size_t k = 0; k < members.size(); ++k)
+          g.members.push_back(Word(members[k], At(w + ".members", k)));
+      }
+      s.AddGroup(std::move(g));
     }
   }
   if (j.contains("directory")) {
@@ -713,6 +732,18 @@ std::string Scenario::ToJson() const {
     }
   }
   j["routes"] = routes;
+  if (!groups_.empty()) {
+    ojson groups = ojson::array();
+    for (const auto& g : groups_) {
+      ojson members = ojson::array();
+      for (const uint16_t m : g.members) members.push_back(IdJson(m));
+      groups.push_back({{"id", IdJson(g.id)},
+                        {"label", Cp1252ToUtf8(g.label)},
+                        {"description", Cp1252ToUtf8(g.description)},
+                        {"members", members}});
+    }
+    j["groups"] = groups;
+  }
   ojson recs = ojson::array();
   for (const auto& [key, value] : records_) {
     ojson r = {{"owner", IdJson(key.first)}, {"param", IdJson(key.second)}};

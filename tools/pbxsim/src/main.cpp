@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "              [--media-address ADDR] [--media-port N] [--dial-pause-ms N]\n"
     "              [--ring-in NUMBER[:NAME]] [--ring-in-after-ms N] [--commands]\n"
     "              [--directory N] [--speed-dials M] [--drop-writes PARAM]\n"
-    "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA]\n"
+    "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA] [--generate-missed N]\n"
     "              [--generate-call-records EXT N]...\n"
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
@@ -40,6 +40,7 @@ constexpr const char* kCommandHelp =
     "          | record TYPE NUMBER [PARTY] [CALLID]\n"
     "          dir set SHORT NUMBER AREA NAME | dir delete SHORT | dir show\n"
     "          with --call-handler: tick stop | tick start | bump\n"
+    "          | ring-group GROUP NUMBER [NAME] | serve ID EXT | claim ID EXT | forget ID\n"
     "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
   std::optional<std::string> ringIn;
   std::optional<pbxsim::CallHandlerConfig> callHandler;
+  unsigned long generateMissed = 0;
   std::vector<std::pair<std::string, unsigned long>> generatedRecords;
   unsigned long generateCharges = 0, chargeSeed = 1, chargeStallAfter = 0;
 
@@ -373,8 +375,17 @@ int main(int argc, char** argv) {
         std::cerr << "pbxsim: --call-handler HOST:PORT:USER:PASSWORD:SCHEMA\n";
         return 2;
       }
-      callHandler = pbxsim::CallHandlerConfig{parts[0], static_cast<unsigned>(n), parts[2],
-                                              parts[3], parts[4]};
+      callHandler.emplace();
+      callHandler->host = parts[0];
+      callHandler->port = static_cast<unsigned>(n);
+      callHandler->user = parts[2];
+      callHandler->password = parts[3];
+      callHandler->schema = parts[4];
+    } else if (a == "--generate-missed") {
+      if (!ParseNumber(value(), 1000000, generateMissed)) {
+        std::cerr << "pbxsim: bad number of missed calls\n";
+        return 2;
+      }
     } else if (a == "--generate-charges") {
       if (!ParseNumber(value(), 10000000, generateCharges)) {
         std::cerr << "pbxsim: bad number of charge records\n";
@@ -457,6 +468,15 @@ int main(int argc, char** argv) {
     scenario.SetRingIn(plan);
   }
 
+  if (callHandler) {
+    callHandler->groups = scenario.Groups();
+    if (!scenario.Extensions().empty())
+      callHandler->node = scenario.Extensions().front().grants.node;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.number) callHandler->stations.push_back({e.id, *e.number, e.name.value_or("")});
+    }
+  }
+
   // The signals are taken by sigwait below; the simulator's threads inherit
   // the blocked mask so none of them is interrupted.
   sigset_t signals;
@@ -499,6 +519,9 @@ int main(int argc, char** argv) {
     if (handler->Start(error)) {
       std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
                 << callHandler->schema << std::endl;
+      if (generateMissed && !handler->GenerateMissed(static_cast<int>(generateMissed), error)) {
+        std::cout << "pbxsim missed calls not generated: " << error << std::endl;
+      }
     } else {
       std::cout << "pbxsim call handler failed: " << error << std::endl;
       handler.reset();

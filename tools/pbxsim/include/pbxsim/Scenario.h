@@ -40,6 +40,9 @@ inline constexpr uint16_t kSpeedDialPrefixOwner = 19;
 inline constexpr uint16_t kDirectoryDigits = 0x2D10;  // owner 0, decimal text
 inline constexpr uint16_t kDirectoryEntry = 0x2D20;   // owner = short number
 inline constexpr uint16_t kSpeedDial = 0x0300;        // + short number, owner = extension
+inline constexpr uint16_t kGroupLabel = 0x2401;       // owner = group
+inline constexpr uint16_t kGroupDescription = 0x2402;
+inline constexpr uint16_t kGroupMembers = 0x2404;  // NUL-terminated hexadecimal extension ids
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
@@ -120,6 +123,17 @@ struct DirectorySection {
   std::string prefix = "7";
   std::string speedDialPrefix = "66";
   std::vector<DirectoryEntry> entries;
+};
+
+// A PBX group: its label (0x2401), description (0x2402, left out when
+// empty) and members (0x2404, lower-case hexadecimal extension ids, each
+// with its NUL).
+struct Group {
+  uint16_t id = 0;
+  std::string label;
+  std::string description;
+  std::vector<uint16_t> members;
+  bool operator==(const Group&) const = default;
 };
 
 struct Extension {
@@ -233,6 +247,12 @@ class Scenario {
   void SetChargePlan(ChargePlan plan) { chargePlan_ = std::move(plan); }
   const ChargePlan& Charging() const { return chargePlan_; }
 
+  // Groups; one of an id already there replaces it.
+  void AddGroup(Group group);
+  const std::vector<Group>& Groups() const { return groups_; }
+  // The group `id`, or null.
+  const Group* FindGroup(uint16_t id) const;
+
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
   DataMemory BuildDataMemory() const;
@@ -251,6 +271,7 @@ class Scenario {
   std::vector<CallRecord> callRecords_;
   std::vector<ChargeRecord> charges_;
   ChargePlan chargePlan_;
+  std::vector<Group> groups_;
 };
 
 }  // namespace pbxsim
