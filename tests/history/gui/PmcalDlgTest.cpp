@@ -13,8 +13,11 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -62,9 +65,71 @@ class TableLock {
   bool ok_ = false;
 };
 
+// The simulator's program with its call handler on the test's schema;
+// commands go to its standard input.
+class SimProgram {
+ public:
+  ~SimProgram() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  // Starts it with `scenario` and waits until it listens and its call
+  // handler runs.
+  bool Start(const pbxsim::Scenario& scenario, const DbServer& server, const std::string& schema) {
+    const QString file = folder_.filePath(QStringLiteral("scenario.json"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(QByteArray::fromStdString(scenario.ToJson()));
+    out.close();
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pbxsim/pbxsim");
+    const QString handler =
+        QString::fromStdString(server.host + ":" + std::to_string(server.port) + ":" + server.user +
+                               ":" + server.password + ":" + schema);
+    process_.start(
+        program, {QStringLiteral("--scenario"), file, QStringLiteral("--port"), QStringLiteral("0"),
+                  QStringLiteral("--commands"), QStringLiteral("--call-handler"), handler});
+    if (!process_.waitForStarted(5000)) return false;
+    const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
+    return test::WaitUntil(
+        [&] {
+          output_ += process_.readAllStandardOutput();
+          const auto m = listening.match(QString::fromUtf8(output_));
+          if (m.hasMatch()) port_ = static_cast<uint16_t>(m.captured(1).toUInt());
+          return port_ != 0 && output_.contains("call handler on");
+        },
+        10s);
+  }
+  uint16_t Port() const { return port_; }
+  // Runs a command; its one-line answer.
+  QString Command(const QString& line) {
+    output_.clear();
+    process_.write((line + u'\n').toUtf8());
+    (void)test::WaitUntil(
+        [&] {
+          output_ += process_.readAllStandardOutput();
+          return output_.contains('\n');
+        },
+        10s);
+    return QString::fromUtf8(output_).trimmed();
+  }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess process_;
+  QByteArray output_;
+  uint16_t port_ = 0;
+};
+
 class PmcalDlgTest : public SimLinkTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(false); }
+  // With the simulator in this process, or as its program with the call
+  // handler (`asProgram`).
+  void Start(bool asProgram) {
     TestApp();
     ui::UiLanguage::Instance().SwitchToItalian();
     ZY_REQUIRE_DB_SERVER(server);
@@ -82,13 +147,17 @@ class PmcalDlgTest : public SimLinkTest {
     own.grants.minVersion = 2;
     own.grants.maxVersion = 4;
     s.AddExtension(kOtherId, "202").name = "Portineria";
-    s.SetRecord(kOwnGroup, kGroupLabelParam, "RIC");
-    s.SetRecord(kOwnGroup, kGroupDescriptionParam, "Reception");
-    s.SetRecordTexts(kOwnGroup, kGroupMembersParam, {"13", "12"});
-    s.SetRecord(kOtherGroup, kGroupLabelParam, "DIR");
-    s.SetRecord(kOtherGroup, kGroupDescriptionParam, "Direzione");
-    s.SetRecordTexts(kOtherGroup, kGroupMembersParam, {"13"});
-    StartWith(std::move(s));
+    s.AddGroup(pbxsim::Group{kOwnGroup, "RIC", "Reception", {kOtherId, kOwnId}});
+    s.AddGroup(pbxsim::Group{kOtherGroup, "DIR", "Direzione", {kOtherId}});
+    if (asProgram) {
+      program.emplace();
+      ASSERT_TRUE(program->Start(s, server, schema));
+      link.SetReplyTimeout(2000ms);
+      link.SetPbxAddress("127.0.0.1", program->Port());
+      ASSERT_TRUE(link.OpenLink());
+    } else {
+      StartWith(std::move(s));
+    }
     SessionFlags flags;
     LoginParams p{"201", "42", 20002, 8};
     ASSERT_TRUE(Login(link, p, flags).ok);
@@ -116,6 +185,7 @@ class PmcalDlgTest : public SimLinkTest {
     missed.reset();
     if (db) db->Stop();
     SimLinkTest::TearDown();
+    program.reset();
   }
 
   uint16_t Qualified(uint16_t id) const { return QualifyObjectId(id, node); }
@@ -123,7 +193,7 @@ class PmcalDlgTest : public SimLinkTest {
   // A row of `missed` as the call handler writes it; its Id.
   std::string AddRow(const std::string& number, const std::string& name, uint16_t group,
                      const std::string& time = "2026-12-13 10:00:00", int flags = 0, int extId = 0,
-                     const char* callId = "NULL") {
+                     const char* callId = "0") {
     EXPECT_TRUE(probe->Exec(
         "INSERT INTO `missed` (`CallerNumber`,`CallerName`,`CallTime`,`ExtId`,`Flags`,`GroupId`,"
         "`Occurrences`,`CallId`) VALUES ('" +
@@ -208,7 +278,60 @@ class PmcalDlgTest : public SimLinkTest {
   bool passwordRight = true;
   std::vector<CallBackResult> callBacks;
   std::vector<std::unique_ptr<QTimer>> pollers;
+  std::optional<SimProgram> program;
 };
+
+class PmcalDlgProgramTest : public PmcalDlgTest {
+ protected:
+  void SetUp() override { Start(true); }
+};
+
+// The call handler records a group call nobody answered: the open panel
+// shows it at its next check; a claim takes it, another operator's claim on
+// the next one makes it refused here, and the claims go back on idle.
+TEST_F(PmcalDlgProgramTest, AGroupRingIsShownWithinOneCheckAndClaimedOnce) {
+  ShowLoaded();
+  EXPECT_EQ(dlg->Model().rowCount(), 0);
+  EXPECT_TRUE(program->Command("ring-group 0x301 0612345678 Bianchi").startsWith("missed "));
+  EXPECT_TRUE(program->Command("ring-group 0x302 0698765432 Verdi").startsWith("missed "));
+  CheckOnce();
+  EXPECT_EQ(Column(0), QStringList{"0612345678"});
+  EXPECT_EQ(Column(1), QStringList{"Bianchi"});
+  EXPECT_EQ(Column(4), QStringList{"Reception"});
+
+  // Claimed and dialled from here.
+  dlg->CallBackRow(0);
+  ASSERT_TRUE(WaitUntil([&] { return callBacks.size() == 1; }));
+  EXPECT_EQ(callBacks[0].status, CallBackResult::kDial);
+  EXPECT_EQ(callBacks[0].digits, "0612345678");
+  const std::string id = probe
+                             ->Value("SELECT `Id` FROM `missed` WHERE `GroupId`=" +
+                                     std::to_string(Qualified(kOwnGroup)))
+                             .value_or("");
+  EXPECT_EQ(probe->Value("SELECT `Flags` FROM `missed` WHERE `Id`=" + id), "2");
+  CheckOnce();
+  EXPECT_EQ(dlg->Model().index(0, 0).data(MissedCallModel::kIconRole).toInt(),
+            static_cast<int>(MissedIcon::kClaimed));
+
+  // The next call: the other operator (202) claims it before this panel
+  // has reloaded.
+  const QString next = program->Command("ring-group 0x301 0611111111");
+  ASSERT_TRUE(next.startsWith("missed "));
+  CheckOnce();
+  ASSERT_EQ(dlg->Model().rowCount(), 2);
+  EXPECT_EQ(program->Command("claim " + next.mid(7) + " 202"), "ok");
+  dlg->CallBackRow(1);
+  ASSERT_TRUE(WaitUntil([&] { return callBacks.size() == 2; }));
+  EXPECT_EQ(callBacks[1].status, CallBackResult::kRefused);
+
+  // The phone goes idle: its claims go back, the other's stays.
+  EXPECT_EQ(db->ReleaseClaimedMissedCalls(kOwnId, node), 1u);
+  CheckOnce();
+  EXPECT_EQ(dlg->Model().index(0, 0).data(MissedCallModel::kIconRole).toInt(),
+            static_cast<int>(MissedIcon::kFree));
+  EXPECT_EQ(dlg->Model().index(1, 0).data(MissedCallModel::kIconRole).toInt(),
+            static_cast<int>(MissedIcon::kClaimed));
+}
 
 TEST_F(PmcalDlgTest, RowsOfTheOwnGroupsComeWithinOneCheckAndKeepTheirSelection) {
   AddRow("0612345678", "Bianchi", kOwnGroup, "2026-12-13 10:00:00");
@@ -589,6 +712,57 @@ TEST_F(PmcalDlgTest, LayoutWindowRecordAndNamesInBothLanguages) {
     EXPECT_EQ(pb.windowTitle(),
               l.english ? "Add name to the directory" : "Aggiungi nome in elenco");
   }
+}
+
+}  // namespace
+}  // namespace zy::test
+
+namespace zy::test {
+namespace {
+
+// With ZY_SCREENSHOT_DIR set (and a real display, e.g. under Xvfb): the
+// panel with rows in each state, its popup menu and the add-name dialog, in
+// Italian and in English.
+TEST_F(PmcalDlgTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set ZY_SCREENSHOT_DIR to write the pictures";
+  const int own = Qualified(kOwnId);
+  const int other = Qualified(kOtherId);
+  AddRow("0612345678", "Bianchi Mario", kOwnGroup, "2026-12-13 09:12:40");
+  AddRow("3471234567", "", kOwnGroup, "2026-12-13 09:40:05", 2, other);
+  AddRow("0299887766", "Hotel Centrale", kOwnGroup, "2026-12-13 10:02:11", 1, own);
+  AddRow("0550011223", "Verdi Anna", kOwnGroup, "2026-12-13 10:31:57", 1, other);
+  AddRow("Privato", "", kOwnGroup, "2026-12-13 11:05:00");
+  Bump();
+  (void)db->PollStep(5u);
+  (void)db->PollStep(6u);
+  ShowLoaded();
+  dlg->setGeometry(80, 80, 700, 260);
+  CheckOnce();
+  Select({0});
+  for (const char* lang : {"it", "en"}) {
+    if (QString::fromLatin1(lang) == "en") {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    } else {
+      ui::UiLanguage::Instance().SwitchToItalian();
+    }
+    QCoreApplication::processEvents();
+    dlg->View()->setFocus();
+    QTest::qWait(100);
+    ASSERT_TRUE(dlg->grab().save(dir + QStringLiteral("/missed-panel-%1.png").arg(lang)));
+    std::unique_ptr<QMenu> menu = dlg->BuildPopup();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(dlg->View()->viewport()->mapToGlobal(QPoint(60, 30)));
+    QTest::qWait(100);
+    ASSERT_TRUE(menu->grab().save(dir + QStringLiteral("/missed-popup-%1.png").arg(lang)));
+    menu->close();
+    CPbNum pb("0612345678", "Bianchi Mario", dlg.get());
+    pb.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(pb.grab().save(dir + QStringLiteral("/missed-add-name-%1.png").arg(lang)));
+    pb.close();
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
 }
 
 }  // namespace
