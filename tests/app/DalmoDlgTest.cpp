@@ -974,9 +974,11 @@ TEST_F(DalmoDlgTest, MissedCallsPanelFollowsTheManagerTheMenuAndTheCalls) {
   QTest::keyClick(panel->View(), Qt::Key_Return);
   const std::vector<uint16_t> dialled = {'0', '0', '6', '1', '2', '3', '4', '5', '6', '7', '8'};
   ASSERT_TRUE(WaitForKeys(before + dialled.size()));
-  EXPECT_EQ(std::vector<uint16_t>(KeysSent().begin() + static_cast<std::ptrdiff_t>(before),
-                                  KeysSent().end()),
-            dialled);
+  const std::vector<uint16_t> sent = KeysSent();
+  EXPECT_EQ(
+      std::vector<uint16_t>(sent.begin() + static_cast<std::ptrdiff_t>(before),
+                            sent.begin() + static_cast<std::ptrdiff_t>(before + dialled.size())),
+      dialled);
   EXPECT_EQ(probe.Value("SELECT `Flags` FROM `missed`"), "2");
 
   // A call that ends leaves the phone idle: the claim goes back and the

@@ -30,11 +30,14 @@ namespace {
 constexpr int kColumnWidths[MissedCallModel::kColumns] = {130, 140, 200, 100, 100};
 
 // Runs `job` on the window thread later, when `panel` still exists then.
+// The guard is made on the window thread when the work is handed out; the
+// database thread only copies it.
+using PanelGuard = QPointer<CPmcalDlg>;
 template <class F>
-void QueueTo(CPmcalDlg* panel, F job) {
+void QueueTo(const PanelGuard& panel, F job) {
   QMetaObject::invokeMethod(
       qApp,
-      [p = QPointer<CPmcalDlg>(panel), job = std::move(job)]() mutable {
+      [p = panel, job = std::move(job)]() mutable {
         if (p) job(p.data());
       },
       Qt::QueuedConnection);
@@ -114,8 +117,8 @@ CPmcalDlg::CPmcalDlg(MissedCalls& missed, CallHandlerDb& db, LinkClient& link, S
   indicator_->resize(indicator_->sizeHint());
 
   // The rows change on the database thread: queued here.
-  missed_.SetObserver([this](const MissedChange& change) {
-    QueueTo(this, [change](CPmcalDlg* panel) { panel->model_->OnChange(change); });
+  missed_.SetObserver([guard = PanelGuard(this)](const MissedChange& change) {
+    QueueTo(guard, [change](CPmcalDlg* panel) { panel->model_->OnChange(change); });
   });
 
   timer_.setTimerType(Qt::CoarseTimer);
@@ -138,8 +141,8 @@ void CPmcalDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (timer_.isActive()) return;
   ++pending_;
-  missed_.LoadMissedCallsLater([this](MissedLoad load) {
-    QueueTo(this, [load](CPmcalDlg* panel) {
+  missed_.LoadMissedCallsLater([guard = PanelGuard(this)](MissedLoad load) {
+    QueueTo(guard, [load](CPmcalDlg* panel) {
       --panel->pending_;
       if (load != MissedLoad::kLoaded) DebugTrace("missed calls: the load failed; rows kept");
       panel->model_->Sync();
@@ -159,8 +162,8 @@ void CPmcalDlg::hideEvent(QHideEvent* event) {
 
 void CPmcalDlg::Check() {
   // One check at a time: a tick while one is out is skipped.
-  const bool started = missed_.CheckMissedFlagLater([this](MissedCheck check) {
-    QueueTo(this, [check](CPmcalDlg* panel) {
+  const bool started = missed_.CheckMissedFlagLater([guard = PanelGuard(this)](MissedCheck check) {
+    QueueTo(guard, [check](CPmcalDlg* panel) {
       --panel->pending_;
       if (check.reloaded) panel->model_->Sync();
       panel->UpdateIndicator();
@@ -200,8 +203,8 @@ void CPmcalDlg::CallBackRow(int row) {
   const MissedRow* r = model_->RowAt(row);
   if (!r || r->icon != MissedIcon::kFree) return;
   ++pending_;
-  missed_.CallBackLater(r->id, [this](CallBackResult result) {
-    QueueTo(this, [result](CPmcalDlg* panel) {
+  missed_.CallBackLater(r->id, [guard = PanelGuard(this)](CallBackResult result) {
+    QueueTo(guard, [result](CPmcalDlg* panel) {
       --panel->pending_;
       if (result.status == CallBackResult::kDial) {
         // The outside-line digit, then the caller's number.
@@ -226,8 +229,8 @@ void CPmcalDlg::AddNameToSelected() {
   const QString name = dialog.Name();
   if (name.isEmpty()) return;
   ++pending_;
-  missed_.AddNameLater(id, ToCp1252(name), [this](AddNameResult result) {
-    QueueTo(this, [result](CPmcalDlg* panel) {
+  missed_.AddNameLater(id, ToCp1252(name), [guard = PanelGuard(this)](AddNameResult result) {
+    QueueTo(guard, [result](CPmcalDlg* panel) {
       --panel->pending_;
       if (result == AddNameResult::kDbFailed) {
         ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrNameNotAdded));
@@ -259,8 +262,8 @@ void CPmcalDlg::DeleteSelected() {
     if (!password) return;
   }
   ++pending_;
-  missed_.DeleteMissedCallsLater(std::move(ids), [this](DeleteResult result) {
-    QueueTo(this, [result](CPmcalDlg* panel) {
+  missed_.DeleteMissedCallsLater(std::move(ids), [guard = PanelGuard(this)](DeleteResult result) {
+    QueueTo(guard, [result](CPmcalDlg* panel) {
       --panel->pending_;
       if (!result.ok) DebugTrace("missed calls: the delete did not complete");
     });
