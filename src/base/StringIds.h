@@ -131,6 +131,14 @@ inline constexpr int kStrShortNumberInvalid = 61845;  // the editor's short numb
 // The call handler's database.
 inline constexpr int kStrCallHandlerStartFailed = 130;
 
+// The missed calls.
+inline constexpr int kStrMissedNameNotAdded = 61871;  // the phone book insert failed
+inline constexpr int kStrMissedTextTooLong = 61872;   // the statement would not fit
+inline constexpr int kStrMissedOff = 61873;           // the cooperation is off
+inline constexpr int kStrMissedTaken = 61874;         // another operator's claim won
+inline constexpr int kStrMissedNoDigits = 61875;      // nothing to dial in the number
+inline constexpr int kStrMissedNotDeleted = 61876;    // the delete did not reach the database
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -202,8 +210,6 @@ inline constexpr std::array kAllStringIds = {
     kStrCallTime,
     kStrGroup,
     kStrDeleteRecordsQuestion,
-    kStrNameNotAdded,
-    kStrNameTooLong,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,
@@ -232,6 +238,12 @@ inline constexpr std::array kAllStringIds = {
     kStrRecordTooLong,
     kStrImportNothing,
     kStrShortNumberInvalid,
+    kStrMissedNameNotAdded,
+    kStrMissedTextTooLong,
+    kStrMissedOff,
+    kStrMissedTaken,
+    kStrMissedNoDigits,
+    kStrMissedNotDeleted,
 };
 
 }  // namespace zy

@@ -6,6 +6,7 @@
 #include "base/DebugTrace.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
+#include "phone/Session.h"
 
 namespace zy {
 
@@ -124,6 +125,24 @@ std::optional<std::vector<MissedGroup>> LoadMissedGroups(LinkClient& link, uint1
     groups.push_back(std::move(g));
   }
   return groups;
+}
+
+void AddMissedGroupsStep(PbxModel& model, MissedCalls& missed) {
+  model.AddLoadStep(kMissedGroupsLoadPlace, [&model, &missed](LinkClient& link, bool first) {
+    if (!first) return true;
+    MissedOwner owner;
+    owner.ownId = link.State().ownId.load();
+    owner.node = link.State().nodeNumber.load();
+    if (const auto e = model.extensions.FindById(owner.ownId)) {
+      owner.number = e->number;
+      owner.name = e->name;
+    }
+    missed.SetOwner(std::move(owner));
+    auto groups = LoadMissedGroups(link, link.State().ownId.load());
+    if (!groups) Trace("the PBX did not give the groups: no missed calls are shown");
+    missed.SetGroups(groups ? std::move(*groups) : std::vector<MissedGroup>{});
+    return true;
+  });
 }
 
 std::optional<MissedRowFields> ParseMissedRow(const DbRow& row) {

@@ -45,6 +45,7 @@
 namespace zy {
 
 class LinkClient;
+struct PbxModel;
 
 // Data-memory parameters of a PBX group (owner: the group's id).
 inline constexpr uint16_t kGroupLabelParam = 0x2401;
@@ -265,6 +266,15 @@ class MissedCalls {
   bool loaded_ = false;  // a load succeeded since the last Clear
   std::atomic<bool> checking_{false};
 };
+
+// The missed calls' place in the load of the model: after the extensions.
+inline constexpr int kMissedGroupsLoadPlace = 4;
+// Adds the missed calls' step to the model's load: on the first login, the
+// group table of the logged-in extension (LoadMissedGroups; when the PBX
+// does not answer it stays empty and the load goes on) and the owner (its
+// id, the node number, its number and name from the extensions). Both
+// outlive the model's load.
+void AddMissedGroupsStep(PbxModel& model, MissedCalls& missed);
 
 // The heartbeat indicator's text: the state's digit "0" to "3".
 inline char HeartbeatDigit(const HeartbeatState& state) {

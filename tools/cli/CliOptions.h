@@ -39,6 +39,11 @@ struct Options {
   std::optional<uint32_t> pollMs;  // db watch, login --stay: the heartbeat's period
   std::optional<uint32_t> ownId;   // db release
   std::optional<uint32_t> node;    // db release
+  // missed: the row to call back, a row and the name to add for it, the
+  // settings password that --delete needs (the rows are the arguments).
+  std::optional<uint32_t> callBack;
+  std::optional<std::pair<uint32_t, std::string>> addName;
+  std::optional<std::string> settingsPassword;
 
   std::string command;
   std::vector<std::string> args;

@@ -16,6 +16,7 @@
 #include "CliOptions.h"
 #include "DbCommands.h"
 #include "DirCommand.h"
+#include "MissedCommand.h"
 #include "TariffCommands.h"
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeDocumentation.h"
@@ -588,6 +589,52 @@ int Calls(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// missed: logs in with the call handler's database started as the phone
+// starts it, loads the groups with the model, then the missed calls; the
+// claims this run made are given back at its end, as at the phone's.
+int Missed(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+           const SettingsStore* stored) {
+  DbSettings dbSettings(o, stored);
+  CallHandlerDb callHandler(dbSettings, &link.State(), CliDbTimeouts(o));
+  const int started = callHandler.Restart();
+  if (started < 0) {
+    PrintLine(stdout, LoadString(kStrCallHandlerStartFailed));
+    return kExitLink;
+  }
+  if (started == 0) {
+    PrintLine(stdout, LoadString(kStrMissedOff));
+    return kExitNotFound;
+  }
+  AppSession session;
+  session.settings = settings;
+  session.missedCalls = &callHandler;
+  MissedCalls missed(callHandler);
+  AddMissedGroupsStep(session.model, missed);
+  struct EndOfSession {
+    CallHandlerDb& db;
+    bool loggedIn = false;
+    ~EndOfSession() {
+      if (loggedIn) db.ReleaseClaims();
+      db.Stop();
+    }
+  } endOfSession{callHandler};
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  endOfSession.loggedIn = true;
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  return RunMissedCommand(link, missed, o, [&] {
+    link.KeepAliveTick();
+    return events.errorId() == 0;
+  });
+}
+
 // What the charges command needs from before the link opens to its end:
 // the handlers of the charge records point at these.
 struct ChargeParts {
@@ -703,7 +750,7 @@ int Run(int argc, char** argv) {
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
-      o.command != "calls" && o.command != "charges") {
+      o.command != "calls" && o.command != "charges" && o.command != "missed") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -771,6 +818,7 @@ int Run(int argc, char** argv) {
   if (o.command == "dir" || o.command == "pdir") return Dir(link, events, o, settings);
   if (o.command == "calls") return Calls(link, events, o, settings, calls, maskLength);
   if (o.command == "charges") return Charges(link, events, o, settings, charges, stored);
+  if (o.command == "missed") return Missed(link, events, o, settings, stored);
   return Watch(link, events, o);
 }
 

@@ -233,9 +233,9 @@ void CPmcalDlg::AddNameToSelected() {
     QueueTo(guard, [result](CPmcalDlg* panel) {
       --panel->pending_;
       if (result == AddNameResult::kDbFailed) {
-        ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrNameNotAdded));
+        ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrMissedNameNotAdded));
       } else if (result == AddNameResult::kTooLong) {
-        ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrNameTooLong));
+        ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrMissedTextTooLong));
       }
     });
   });
@@ -265,7 +265,12 @@ void CPmcalDlg::DeleteSelected() {
   missed_.DeleteMissedCallsLater(std::move(ids), [guard = PanelGuard(this)](DeleteResult result) {
     QueueTo(guard, [result](CPmcalDlg* panel) {
       --panel->pending_;
-      if (!result.ok) DebugTrace("missed calls: the delete did not complete");
+      // The rows go only at the next check either way: a failure is said,
+      // or the user could not tell it from a delete still to show.
+      if (!result.ok) {
+        DebugTrace("missed calls: the delete did not complete");
+        ui::ShowError(panel, ui::UiLanguage::Instance().Text(kStrMissedNotDeleted));
+      }
     });
   });
 }

@@ -534,6 +534,19 @@ TEST_F(PmcalDlgTest, DeleteAsksThenNeedsTheSettingsPassword) {
   CheckOnce();
   EXPECT_EQ(Column(0), QStringList{"0611111111"});
   EXPECT_EQ(probe->Value("SELECT `Id` FROM `missed`"), kept);
+
+  // A delete that does not reach the database is said.
+  ASSERT_TRUE(probe->Exec("RENAME TABLE `missed` TO `missed_away`"));
+  MessageBoxRecorder boxes(QMessageBox::Yes);
+  Select({0});
+  dlg->DeleteSelected();
+  ASSERT_TRUE(WaitUntil([&] { return dlg->Pending() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Texts(),
+            (QStringList{"Vuoi veramente cancellare i record selezionati?",
+                         ui::UiLanguage::Instance().Text(kStrMissedNotDeleted)}));
+  ASSERT_TRUE(probe->Exec("RENAME TABLE `missed_away` TO `missed`"));
+  EXPECT_EQ(probe->Value("SELECT `Id` FROM `missed`"), kept);
   (void)withCall;
   (void)withoutCall;
 }
@@ -554,7 +567,7 @@ TEST_F(PmcalDlgTest, AddNameWritesThePhoneBookAndShowsTheNameOnlyAfterTheInsert)
       {"the table is gone: a message, no name",
        "Rossi",
        false,
-       {ui::UiLanguage::Instance().Text(kStrNameNotAdded)},
+       {ui::UiLanguage::Instance().Text(kStrMissedNameNotAdded)},
        ""},
       {"written: the name shows", "Rossi d'Este", true, {}, "Rossi d'Este"},
   };

@@ -517,11 +517,12 @@ int main(int argc, char** argv) {
     // The PBX runs on without it: the phone then finds no database.
     std::lock_guard lk(outMu);
     if (handler->Start(error)) {
-      std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
-                << callHandler->schema << std::endl;
+      // Generated before the line, so that whoever waits for it finds them.
       if (generateMissed && !handler->GenerateMissed(static_cast<int>(generateMissed), error)) {
         std::cout << "pbxsim missed calls not generated: " << error << std::endl;
       }
+      std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
+                << callHandler->schema << std::endl;
     } else {
       std::cout << "pbxsim call handler failed: " << error << std::endl;
       handler.reset();

@@ -1,0 +1,59 @@
+// The missed calls' readers: a row of `missed` (values NULL or not, with NUL
+// bytes, any count of columns) as the panel reads it, and the callback's
+// digits of its number.
+//
+// Input: byte 0 the field count (0-15); then per field a flag byte (bit 0:
+// NULL), a length byte and that many bytes. Every row kept is checked
+// against the rules the panel relies on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "history/MissedCalls.h"
+
+namespace {
+
+void Check(bool rule) {
+  if (!rule) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zy;
+  size_t at = 0;
+  auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+  const unsigned fields = byte() & 15;
+  std::vector<std::string> texts(fields);
+  std::vector<const char*> values(fields);
+  std::vector<unsigned long> lengths(fields);
+  for (unsigned i = 0; i < fields; ++i) {
+    const bool isNull = byte() & 1;
+    size_t n = byte();
+    if (n > size - at) n = size - at;
+    texts[i].assign(reinterpret_cast<const char*>(data + at), n);
+    at += n;
+    values[i] = isNull ? nullptr : texts[i].c_str();
+    lengths[i] = isNull ? 0 : n;
+  }
+  const DbRow row(values.data(), lengths.data(), fields);
+  const auto f = ParseMissedRow(row);
+  if (!f) return 0;
+  // Kept only with every position it reads present.
+  Check(fields >= 11);
+  for (const unsigned p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u, 10u}) Check(values[p] != nullptr);
+  Check(f->number == texts[1] && f->name == texts[2] && f->callTime == texts[3]);
+  Check(f->occurrences == texts[9]);
+  Check(std::to_string(f->groupId) == texts[6]);
+  for (const uint8_t node : {0, 3, 255}) {
+    const MissedIcon icon = MissedIconOf(f->flags, f->extId, QualifyObjectId(0x8010, node));
+    Check(icon == MissedIcon::kFree || icon == MissedIcon::kServedOther ||
+          icon == MissedIcon::kServedOwn || icon == MissedIcon::kClaimed);
+  }
+  const std::string digits = CallBackDigits(f->number);
+  Check(digits.size() <= f->number.size());
+  Check(digits.find_first_not_of("0123456789*#") == std::string::npos);
+  return 0;
+}
