@@ -100,8 +100,6 @@ inline constexpr int kStrCallerName = 180;        // column "Nome chiamante"
 inline constexpr int kStrCallTime = 186;          // column "Data e ora chiamata"
 inline constexpr int kStrGroup = 383;             // column "Gruppo"
 inline constexpr int kStrDeleteRecordsQuestion = 304;
-inline constexpr int kStrNameNotAdded = 61880;  // the phone book table refused the name
-inline constexpr int kStrNameTooLong = 61881;   // number and name do not fit a statement
 
 // The directories and their files.
 inline constexpr int kStrSameFieldTwice = 205;

@@ -542,9 +542,8 @@ TEST_F(PmcalDlgTest, DeleteAsksThenNeedsTheSettingsPassword) {
   dlg->DeleteSelected();
   ASSERT_TRUE(WaitUntil([&] { return dlg->Pending() == 0; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(boxes.Texts(),
-            (QStringList{"Vuoi veramente cancellare i record selezionati?",
-                         ui::UiLanguage::Instance().Text(kStrMissedNotDeleted)}));
+  EXPECT_EQ(boxes.Texts(), (QStringList{"Vuoi veramente cancellare i record selezionati?",
+                                        ui::UiLanguage::Instance().Text(kStrMissedNotDeleted)}));
   ASSERT_TRUE(probe->Exec("RENAME TABLE `missed_away` TO `missed`"));
   EXPECT_EQ(probe->Value("SELECT `Id` FROM `missed`"), kept);
   (void)withCall;
