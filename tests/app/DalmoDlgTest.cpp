@@ -32,8 +32,11 @@
 #include "base/gui/Language.h"
 #include "directory/DirectoryCopy.h"
 #include "directory/gui/DirectoryPanel.h"
+#include "history/CallInfo.h"
 #include "history/MissedCalls.h"
+#include "history/gui/CallListModel.h"
 #include "history/gui/MissedCallModel.h"
+#include "history/gui/PcalsDlg.h"
 #include "history/gui/PmcalDlg.h"
 #include "link/Codes.h"
 #include "media/AudioTestSupport.h"
@@ -112,6 +115,11 @@ class DalmoDlgTest : public ::testing::Test {
     link.SetFrameObserver([this](const ReceivedFrame& f) {
       if (f.code == code::kCallRecord) ++callRecords;
     });
+    if (calls) {
+      // The call list hears its records from the link's first frame on.
+      calls->SetStoreFolder(dataDir.path().toStdString());
+      ASSERT_TRUE(calls->RegisterHandler(link));
+    }
     ASSERT_TRUE(link.OpenLink());
     ASSERT_TRUE(sim->WaitForClient(5s));
 
@@ -126,6 +134,7 @@ class DalmoDlgTest : public ::testing::Test {
     params.rtpPort = static_cast<uint16_t>(session.settings.rtpPort);
     ASSERT_TRUE(zy::Login(link, params, session.flags).ok);
     AttachDirectories(session.model, directories);
+    if (calls) AttachCallList(session.model, *calls);
     ASSERT_TRUE(LoadModel(link, session.model, true));
 
     // The virtual sound device on its real-time clock: a silent microphone,
@@ -139,7 +148,7 @@ class DalmoDlgTest : public ::testing::Test {
     ASSERT_EQ(audio->CheckAvailable(), 0);
 
     context = std::make_unique<PhoneWindowContext>(PhoneWindowContext{
-        store, link, session, sink, audio.get(), &directories, callHandler.get()});
+        store, link, session, sink, audio.get(), &directories, callHandler.get(), calls.get()});
     window = std::make_unique<CDalmoDlg>(*context);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -219,6 +228,7 @@ class DalmoDlgTest : public ::testing::Test {
   std::unique_ptr<PhoneAudio> audio;
   std::unique_ptr<CallHandlerDb> callHandler;  // the call handler's database, when a test has one
   std::vector<pbxsim::Group> groups;           // PBX groups of the scenario
+  std::unique_ptr<CCallInfo> calls;            // the call list, when a test has one
   std::unique_ptr<PhoneWindowContext> context;
   std::unique_ptr<CDalmoDlg> window;
   std::atomic<int> callRecords{0};
@@ -1012,6 +1022,55 @@ TEST_F(DalmoDlgTest, MissedCallsPanelNeedsTheManager) {
   EXPECT_EQ(window->MissedPanel(), nullptr);
   std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
   EXPECT_EQ(Item(*view, static_cast<int>(ViewCommand::MissedCalls)), nullptr);
+}
+
+// The call list shows the system directory's name of a number; after a lost
+// link, with the missed-call manager, the list panel that was open shows
+// again and is shown anew.
+TEST_F(DalmoDlgTest, CallListNamesAndItsPanelAfterAReconnection) {
+  test::DbServer server;
+  ZY_REQUIRE_DB_SERVER(server);
+  const std::string schema = test::SchemaNameForTest();
+  ASSERT_TRUE(test::FreshSchema(server, schema));
+  test::WriteCallHandlerSettings(store, server, schema);
+  callHandler = std::make_unique<CallHandlerDb>(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  ASSERT_EQ(callHandler->InitCallHandlerDb(), 1);
+  session.missedCalls = callHandler.get();
+  calls = std::make_unique<CCallInfo>(callHandler.get());
+  test::DbProbe probe(server, schema);
+  ASSERT_TRUE(
+      probe.Exec("INSERT INTO `dalmcalls` (`DateTime`,`ObjId`,`CallType`,`Number`) VALUES "
+                 "(NOW()," +
+                 std::to_string(kOwnId) + ",2,'0612345678'),(NOW()," + std::to_string(kOwnId) +
+                 ",2,'0698765432')"));
+  Open({pbxsim::edition::kPro, true});
+  CPcalsDlg* list = window->CallsPanel();
+  ASSERT_NE(list, nullptr);
+  Click(control::kCalls);
+  ASSERT_TRUE(list->isVisible());
+  list->TypeBox(1)->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return list->ShownRows() == 2; }));
+  QStringList names;
+  for (int r = 0; r < list->ShownRows(); ++r) {
+    names << list->Proxy().index(r, 0).data().toString();
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"0698765432", "Rossi"}));
+
+  // The window system hides the panel with its minimised owner.
+  WhenModal<CWarningDlg>([&](CWarningDlg& dialog) {
+    list->hide();
+    dialog.RetryButton()->click();
+  });
+  const size_t logins = sim->Login().attempts;
+  sim->DropClient();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return sim->Login().attempts == logins + 1 && !window->Reconnecting(); }, 10s));
+  EXPECT_TRUE(list->isVisible());
+  ASSERT_TRUE(test::WaitUntil([&] { return list->ShownRows() == 2; }));
+  window->CloseNow();
+  window.reset();
+  callHandler->Stop();
 }
 
 }  // namespace

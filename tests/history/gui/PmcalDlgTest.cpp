@@ -520,7 +520,9 @@ TEST_F(PmcalDlgTest, DeleteAsksThenNeedsTheSettingsPassword) {
     EXPECT_EQ(boxes.calls[0].text, "Vuoi veramente cancellare i record selezionati?");
     EXPECT_EQ(boxes.calls[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(passwordAsked, c.asked);
-    if (c.asked) EXPECT_TRUE(modalDuringPassword);
+    if (c.asked) {
+      EXPECT_TRUE(modalDuringPassword);
+    }
     EXPECT_FALSE(modal.load());
     ASSERT_TRUE(WaitUntil([&] { return dlg->Pending() == 0; }));
     const auto rows = probe->Column("SELECT `Id` FROM `missed` ORDER BY `Id`");
