@@ -372,7 +372,11 @@ DeleteResult MissedCalls::DeleteMissedCalls(const std::vector<uint32_t>& ids) {
     if (callId) {
       const auto mark = FormatStatement(sql::kMarkCall, kCallsDeleted, *callId);
       const QueryResult marked = mark ? db_.RunQuery(*connection, *mark) : QueryResult{};
-      if (!marked.ok) result.ok = false;
+      if (!marked.ok) {
+        // The row stays, with the key of its call, for a later delete.
+        result.ok = false;
+        continue;
+      }
       result.callsMarked += marked.affectedRows;
     }
     const QueryResult deleted = db_.RunQuery(*connection, *erase);

@@ -227,8 +227,9 @@ class MissedCalls {
   // claims it and raises the change counter; the caller dials '0' and the
   // digits on kDial.
   CallBackResult CallBack(uint32_t id);
-  // Deletes the rows (the `calls` row of each marked 5 first), then raises
-  // the change counter once. The settings password is the caller's task.
+  // Deletes the rows (the `calls` row of each marked 5 first; a row whose
+  // mark failed stays), then raises the change counter once. The settings
+  // password is the caller's task.
   DeleteResult DeleteMissedCalls(const std::vector<uint32_t>& ids);
   // Adds the row's caller number with `name` to `newbook`; the row shows
   // the name only when the insert ran.

@@ -412,6 +412,14 @@ TEST_F(MissedCallsTest, DeleteMarksTheCallsRowWhenThereIsOneAndBumpsOnce) {
   EXPECT_EQ(probe->Value("SELECT GROUP_CONCAT(CONCAT(`Id`,':',`Flags`) ORDER BY `Id`) FROM "
                          "`calls`"),
             "10:5,11:5");
+  // The call's row cannot be marked: the missed row stays with its key.
+  ASSERT_TRUE(probe->Exec("RENAME TABLE `calls` TO `calls_away`"));
+  const DeleteResult failed = m.DeleteMissedCalls({7});
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.deleted, 0u);
+  EXPECT_FALSE(failed.bumped);
+  EXPECT_EQ(probe->Value("SELECT `CallId` FROM `missed` WHERE `Id`=7"), "11");
+  EXPECT_EQ(Flag(), "14");
 }
 
 TEST_F(MissedCallsTest, ANameShowsOnlyAfterTheInsert) {
