@@ -1460,4 +1460,105 @@
         <translation>Room menu</translation>
     </message>
 </context>
+<context>
+    <name>CPbNum</name>
+    <message>
+        <source>Aggiungi nome in elenco</source>
+        <translation>Add name to the directory</translation>
+    </message>
+    <message>
+        <source>Numero:</source>
+        <translation>Number:</translation>
+    </message>
+    <message>
+        <source>&amp;Nome:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Il numero del chiamante (sola lettura)</source>
+        <translation>The caller&apos;s number (read-only)</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Il nome da aggiungere in elenco per questo numero</source>
+        <translation>The name to add to the directory for this number</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Aggiunge il nome in elenco</source>
+        <translation>Adds the name to the directory</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chiude senza aggiungere il nome</source>
+        <translation>Closes without adding the name</translation>
+    </message>
+</context>
+<context>
+    <name>CPmcalDlg</name>
+    <message>
+        <source>Stato del gestore chiamate: %1</source>
+        <translation>Call handler state: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Gestione chiamate</source>
+        <translation>&amp;Call handling</translation>
+    </message>
+    <message>
+        <source>Gestione chiamate</source>
+        <translation>Call handling</translation>
+    </message>
+    <message>
+        <source>Richiama il numero</source>
+        <translation>Calls the number back</translation>
+    </message>
+    <message>
+        <source>&amp;Aggiungi in elenco</source>
+        <translation>&amp;Add to directory</translation>
+    </message>
+    <message>
+        <source>&amp;Elimina</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>Invio richiama il chiamante della riga, Canc elimina le righe scelte, il tasto menu apre i comandi</source>
+        <translation>Enter calls the row&apos;s caller back, Delete deletes the chosen rows, the menu key opens the commands</translation>
+    </message>
+    <message>
+        <source>0 nessuna lettura, 1 prima lettura, 2 il gestore chiamate è attivo, 3 il gestore chiamate è fermo</source>
+        <translation>0 nothing read, 1 first reading, 2 the call handler is running, 3 the call handler has stopped</translation>
+    </message>
+</context>
+<context>
+    <name>MissedCallModel</name>
+    <message>
+        <source>Non servita</source>
+        <translation>Not served</translation>
+    </message>
+    <message>
+        <source>Servita da un altro interno</source>
+        <translation>Served by another extension</translation>
+    </message>
+    <message>
+        <source>Servita da questo interno</source>
+        <translation>Served by this extension</translation>
+    </message>
+    <message>
+        <source>In richiamata</source>
+        <translation>Being called back</translation>
+    </message>
+</context>
 </TS>

@@ -57,6 +57,8 @@ class DirectoryPanel;
 enum class DirectoryKind;
 class CPcalsDlg;
 class CPkeysDlg;
+class CPmcalDlg;
+class MissedCalls;
 
 namespace ui {
 class AudioStatusLine;
@@ -132,6 +134,13 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // "&Tasti programmabili": shows or hides the keys panel; message 269
   // when the keys could not be loaded.
   void ToggleKeysPanel();
+  // The call list panel and the missed-call panel; null when the program
+  // has none (no list; no call handler).
+  CPcalsDlg* CallsPanel() const { return calls_.get(); }
+  CPmcalDlg* MissedPanel() const { return mcal_.get(); }
+  // Shows the missed-call panel (only while the missed-call manager is
+  // active) or hides it.
+  void ToggleMissedCalls();
   // Timer 3: the call handler's heartbeat, running while its database is
   // active (10 s at first, then as each poll asks).
   QTimer& HeartbeatTimer() { return heartbeat_; }
@@ -208,6 +217,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // The panels that were visible when the phone last closed.
   void RestorePanels();
   void ToggleCallList();
+  // The missed-call panel, hidden, with its group table; and the own
+  // extension as its claims write it.
+  void CreateMissedPanel();
+  void UpdateMissedOwner();
 
   // A copy: the program's context is a value of its start routine.
   PhoneWindowContext context_;
@@ -235,6 +248,13 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::unique_ptr<CPcalsDlg> calls_;
   // The keys panel, created hidden with the window (when there are keys).
   std::unique_ptr<CPkeysDlg> pkeys_;
+  // Whether the call list panel was open when the link was lost.
+  bool callsOpenAtLoss_ = false;
+  // The missed calls of the own groups and their panel, created hidden with
+  // the window when there is a call handler (the menu offers it only while
+  // the manager is active).
+  std::unique_ptr<MissedCalls> missed_;
+  std::unique_ptr<CPmcalDlg> mcal_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

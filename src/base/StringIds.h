@@ -93,6 +93,13 @@ inline constexpr int kStrReceivedMade = 273;  // column "Ricevuta/effettuata"
 inline constexpr int kStrOccurrences = 252;   // column "Occorrenze"
 inline constexpr int kStrDeleteCallsQuestion = 369;
 inline constexpr int kStrCallsNotDeleted = 61870;  // the stored history could not be deleted
+// The missed-call panel.
+inline constexpr int kStrMissedCallsTitle = 136;  // "Chiamate non servite"
+inline constexpr int kStrCallerNumber = 179;      // column "Numero chiamante"
+inline constexpr int kStrCallerName = 180;        // column "Nome chiamante"
+inline constexpr int kStrCallTime = 186;          // column "Data e ora chiamata"
+inline constexpr int kStrGroup = 383;             // column "Gruppo"
+inline constexpr int kStrDeleteRecordsQuestion = 304;
 
 // The directories and their files.
 inline constexpr int kStrSameFieldTwice = 205;
@@ -233,6 +240,12 @@ inline constexpr std::array kAllStringIds = {
     kStrBadThreshold,
     kStrBadCodeList,
     kStrPrintFailed,
+    kStrMissedCallsTitle,
+    kStrCallerNumber,
+    kStrCallerName,
+    kStrCallTime,
+    kStrGroup,
+    kStrDeleteRecordsQuestion,
     kStrTrayLoggedIn,
     kStrTrayRinging,
     kStrTrayInCall,

@@ -20,6 +20,10 @@ namespace zy {
 // Numbers are shown masked through MaskNumber and ReadMaskLength
 // (accounting/ChargeData.h), as the charges are.
 
+// The name the system directory gives a number (exact match), nothing when
+// it has none.
+using NameByNumberFn = std::function<std::optional<std::string>(std::string_view number)>;
+
 // "%02d/%02d %02d:%02d" of day, month, hour and minute.
 std::string CallDateText(const CCallEntry& entry);
 

@@ -60,7 +60,7 @@ struct ViewMenuItem {
 inline constexpr std::string_view kChargesSubmenu = "&Documentazione addebiti";
 
 // Whether the program has the panel or dialog of a command. Today: the two
-// directories, the charge views, the preferences and the about box.
+// directories, the charge views, the missed calls, the preferences and the about box.
 bool ViewCommandAvailable(ViewCommand command);
 
 // The items of the menu in order, with the rules applied: "&Stato camere"

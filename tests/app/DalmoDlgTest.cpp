@@ -32,6 +32,12 @@
 #include "base/gui/Language.h"
 #include "directory/DirectoryCopy.h"
 #include "directory/gui/DirectoryPanel.h"
+#include "history/CallInfo.h"
+#include "history/MissedCalls.h"
+#include "history/gui/CallListModel.h"
+#include "history/gui/MissedCallModel.h"
+#include "history/gui/PcalsDlg.h"
+#include "history/gui/PmcalDlg.h"
 #include "link/Codes.h"
 #include "media/AudioTestSupport.h"
 #include "pbxsim/Simulator.h"
@@ -82,10 +88,17 @@ class DalmoDlgTest : public test::PhoneWindowTest {
     s.SetRecordTexts(kOwnId, kParamPrivateEntry + 7, {"7fff", "0331234", "Casa"});
     s.AddTrunkRoute(0x6001);
     s.AddTrunkLine(0x4081, "0107");
+    for (const pbxsim::Group& g : groups) s.AddGroup(g);
     link.SetFrameObserver([this](const ReceivedFrame& f) {
       if (f.code == code::kCallRecord) ++callRecords;
     });
     AttachDirectories(session.model, directories);
+    if (calls) {
+      // The call list hears its records from the link's first frame on.
+      calls->SetStoreFolder(dataDir.path().toStdString());
+      ASSERT_TRUE(calls->RegisterHandler(link));
+      AttachCallList(session.model, *calls);
+    }
     // What the login dialog leaves there: the phone logs in again with it.
     ASSERT_NO_FATAL_FAILURE(
         LogIn(std::move(s), [](StartupSettings& settings) { settings.password = "1234"; }));
@@ -152,6 +165,7 @@ class DalmoDlgTest : public test::PhoneWindowTest {
     pollers.push_back(std::move(poll));
   }
   VirtualAudioDevice* device = nullptr;
+  std::vector<pbxsim::Group> groups;  // PBX groups of the scenario
   std::atomic<int> callRecords{0};
   std::vector<std::unique_ptr<QTimer>> pollers;
 };
@@ -850,6 +864,149 @@ TEST_F(DalmoDlgTest, PanelsOpenAtCloseComeBackAtTheirPlace) {
   EXPECT_EQ(ReadWindowActive(store, kPpdipWindow), std::optional<uint8_t>(1));
   EXPECT_EQ(ReadWindowActive(store, kPpdirWindow), std::optional<uint8_t>(0));
   EXPECT_EQ(ReadWindowRect(store, kPpdipWindow), (std::optional<WindowRect>({220, 160, 700, 540})));
+}
+
+// With the missed-call manager: "Gestione c&hiamate" shows and hides the
+// panel (checked while shown), the panel open at the last close comes back,
+// a row of the own group is claimed and dialled with Enter, the claim goes
+// back when the phone is idle again, and the panel's record is written at
+// close.
+TEST_F(DalmoDlgTest, MissedCallsPanelFollowsTheManagerTheMenuAndTheCalls) {
+  test::DbServer server;
+  ZY_REQUIRE_DB_SERVER(server);
+  const std::string schema = test::SchemaNameForTest();
+  ASSERT_TRUE(test::FreshSchema(server, schema));
+  test::DbProbe probe(server, schema);
+  test::WriteCallHandlerSettings(store, server, schema);
+  callHandler = std::make_unique<CallHandlerDb>(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  ASSERT_EQ(callHandler->InitCallHandlerDb(), 1);
+  session.missedCalls = callHandler.get();
+  groups.push_back(pbxsim::Group{0x0301, "RIC", "Reception", {0x0012, kOwnId}});
+  EXPECT_TRUE(WriteWindowActive(store, kPmcalWindow, 1).ok());
+  EXPECT_TRUE(WriteWindowRect(store, kPmcalWindow, {300, 200, 800, 500}).ok());
+  ASSERT_TRUE(
+      probe.Exec("INSERT INTO `missed` (`CallerNumber`,`CallerName`,`CallTime`,`GroupId`,`CallId`) "
+                 "VALUES ('0612345678','Bianchi',NOW()," +
+                 std::to_string(QualifyObjectId(0x0301, 0)) +
+                 ",0);"
+                 "INSERT INTO `missed_flag` VALUES (1,1)"));
+  Open({pbxsim::edition::kPro, true});
+
+  CPmcalDlg* panel = window->MissedPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible()) << "open at the last close";
+  EXPECT_EQ(panel->geometry(), QRect(300, 200, 500, 300));
+  const auto item = [&](bool checked) {
+    std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+    QAction* a = Item(*view, static_cast<int>(ViewCommand::MissedCalls));
+    EXPECT_NE(a, nullptr);
+    if (!a) return;
+    EXPECT_EQ(a->text(), QStringLiteral("Gestione c&hiamate"));
+    EXPECT_TRUE(a->isCheckable());
+    EXPECT_EQ(a->isChecked(), checked);
+    a->trigger();
+  };
+  item(true);
+  EXPECT_FALSE(panel->isVisible());
+  item(false);
+  EXPECT_TRUE(panel->isVisible());
+
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return panel->Pending() == 0 && panel->Model().rowCount() == 1; }));
+  EXPECT_EQ(panel->Model().index(0, 4).data().toString(), QStringLiteral("Reception"));
+  panel->View()->setFocus();
+  panel->View()->setCurrentIndex(panel->Model().index(0, 0));
+  const size_t before = KeysSent().size();
+  QTest::keyClick(panel->View(), Qt::Key_Return);
+  const std::vector<uint16_t> dialled = {'0', '0', '6', '1', '2', '3', '4', '5', '6', '7', '8'};
+  ASSERT_TRUE(WaitForKeys(before + dialled.size()));
+  const std::vector<uint16_t> sent = KeysSent();
+  EXPECT_EQ(
+      std::vector<uint16_t>(sent.begin() + static_cast<std::ptrdiff_t>(before),
+                            sent.begin() + static_cast<std::ptrdiff_t>(before + dialled.size())),
+      dialled);
+  EXPECT_EQ(probe.Value("SELECT `Flags` FROM `missed`"), "2");
+
+  // A call that ends leaves the phone idle: the claim goes back and the
+  // panel shows the row free at its next check.
+  Click(control::kOnHook);
+  Click(control::kOffHook);
+  ASSERT_TRUE(test::WaitUntil([&] { return (window->PhoneStatus() & 0x01) != 0; }));
+  for (int id : {control::kKey6, control::kKey0, control::kKey0}) Click(id);
+  ASSERT_TRUE(WaitForLine(2, "In conversazione")) << Line(2);
+  Click(control::kOnHook);
+  ASSERT_TRUE(
+      test::WaitUntil([&] { return probe.Value("SELECT `Flags` FROM `missed`") == "0"; }, 5s));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    if (panel->Pending() == 0) panel->Check();
+    return panel->Model().index(0, 0).data(MissedCallModel::kIconRole).toInt() == 0;
+  }));
+
+  panel->setGeometry(320, 210, 480, 280);
+  window->close();  // the recorder answers Yes
+  EXPECT_EQ(ReadWindowActive(store, kPmcalWindow), std::optional<uint8_t>(1));
+  EXPECT_EQ(ReadWindowRect(store, kPmcalWindow), (std::optional<WindowRect>({320, 210, 800, 490})));
+  window.reset();
+  callHandler->Stop();
+}
+
+// Without the manager the menu has no "Gestione c&hiamate" and the panel
+// does not come back, whatever the record says.
+TEST_F(DalmoDlgTest, MissedCallsPanelNeedsTheManager) {
+  EXPECT_TRUE(WriteWindowActive(store, kPmcalWindow, 1).ok());
+  Open({pbxsim::edition::kPro, true});
+  EXPECT_EQ(window->MissedPanel(), nullptr);
+  std::unique_ptr<QMenu> view = window->BuildMenu(control::kView);
+  EXPECT_EQ(Item(*view, static_cast<int>(ViewCommand::MissedCalls)), nullptr);
+}
+
+// The call list shows the system directory's name of a number; after a lost
+// link, with the missed-call manager, the list panel that was open shows
+// again and is shown anew.
+TEST_F(DalmoDlgTest, CallListNamesAndItsPanelAfterAReconnection) {
+  test::DbServer server;
+  ZY_REQUIRE_DB_SERVER(server);
+  const std::string schema = test::SchemaNameForTest();
+  ASSERT_TRUE(test::FreshSchema(server, schema));
+  test::WriteCallHandlerSettings(store, server, schema);
+  callHandler = std::make_unique<CallHandlerDb>(store, &link.State(), DbTimeouts{1s, 1s, 1s});
+  ASSERT_EQ(callHandler->InitCallHandlerDb(), 1);
+  session.missedCalls = callHandler.get();
+  calls = std::make_unique<CCallInfo>(callHandler.get());
+  test::DbProbe probe(server, schema);
+  ASSERT_TRUE(
+      probe.Exec("INSERT INTO `dalmcalls` (`DateTime`,`ObjId`,`CallType`,`Number`) VALUES "
+                 "(NOW()," +
+                 std::to_string(kOwnId) + ",2,'0612345678'),(NOW()," + std::to_string(kOwnId) +
+                 ",2,'0698765432')"));
+  Open({pbxsim::edition::kPro, true});
+  CPcalsDlg* list = window->CallsPanel();
+  ASSERT_NE(list, nullptr);
+  Click(control::kCalls);
+  ASSERT_TRUE(list->isVisible());
+  list->TypeBox(1)->click();
+  ASSERT_TRUE(test::WaitUntil([&] { return list->ShownRows() == 2; }));
+  QStringList names;
+  for (int r = 0; r < list->ShownRows(); ++r) {
+    names << list->Proxy().index(r, 0).data().toString();
+  }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"0698765432", "Rossi"}));
+
+  // The window system hides the panel with its minimised owner.
+  WhenModal<CWarningDlg>([&](CWarningDlg& dialog) {
+    list->hide();
+    dialog.RetryButton()->click();
+  });
+  const size_t logins = sim->Login().attempts;
+  sim->DropClient();
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return sim->Login().attempts == logins + 1 && !window->Reconnecting(); }, 10s));
+  EXPECT_TRUE(list->isVisible());
+  ASSERT_TRUE(test::WaitUntil([&] { return list->ShownRows() == 2; }));
+  window->CloseNow();
+  window.reset();
+  callHandler->Stop();
 }
 
 }  // namespace

@@ -104,6 +104,14 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
+  // The missed calls with their manager, in the full layouts only.
+  context.missedCallManager = true;
+  EXPECT_EQ(Commands(context, ViewCommandAvailable),
+            (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
+  context.layout = PhoneLayout::Pro;
+  EXPECT_EQ(Commands(context, ViewCommandAvailable),
+            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::MissedCalls, C::Preferences,
+                            C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

@@ -22,6 +22,7 @@
 #include "app/UiLinkEventSink.h"
 #include "directory/DirectoryCopy.h"
 #include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "link/Codes.h"
 #include "media/MediaTestSupport.h"
 #include "pbxsim/Simulator.h"
@@ -99,9 +100,9 @@ class PhoneWindowTest : public ::testing::Test {
   // The phone window over the session, with the directories' panels when
   // asked (and the call handler's database when a test made one).
   void MakeWindow(bool withDirectories = false) {
-    context = std::make_unique<PhoneWindowContext>(
-        PhoneWindowContext{store, link, session, sink, audio.get(),
-                           withDirectories ? &directories : nullptr, callHandler.get()});
+    context = std::make_unique<PhoneWindowContext>(PhoneWindowContext{
+        store, link, session, sink, audio.get(), withDirectories ? &directories : nullptr,
+        callHandler.get(), calls.get()});
     window = std::make_unique<CDalmoDlg>(*context);
   }
 
@@ -135,6 +136,7 @@ class PhoneWindowTest : public ::testing::Test {
   std::unique_ptr<pbxsim::Simulator> sim;
   std::unique_ptr<PhoneAudio> audio;
   std::unique_ptr<CallHandlerDb> callHandler;  // the call handler's database, when a test has one
+  std::unique_ptr<CCallInfo> calls;            // the call list, when a test has one
   std::unique_ptr<PhoneWindowContext> context;
   std::unique_ptr<CDalmoDlg> window;
 };

@@ -35,7 +35,10 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      if (index.column() == kColumnName) return FromCp1252(MaskNumber(e->number, maskLength_));
+      if (index.column() == kColumnName) {
+        const auto& name = names_[static_cast<size_t>(index.row())];
+        return FromCp1252(name ? *name : MaskNumber(e->number, maskLength_));
+      }
       if (index.column() == kColumnDate) return QString::fromStdString(CallDateText(*e));
       return QString::number(e->occurrences);
     case Qt::DecorationRole:
@@ -50,6 +53,11 @@ QVariant CallListModel::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue<qulonglong>(e->key);
     case kNumberRole:
       return QByteArray(e->number.data(), static_cast<qsizetype>(e->number.size()));
+    case kSortNameRole: {
+      const auto& name = names_[static_cast<size_t>(index.row())];
+      const std::string& text = name ? *name : e->number;
+      return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case kTypeRole:
       return e->type;
     case kWhenRole:
@@ -70,11 +78,26 @@ void CallListModel::SetMaskLength(int maskLength) {
   if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }
 
+void CallListModel::SetNameLookup(NameByNumberFn lookup) {
+  nameLookup_ = std::move(lookup);
+  Reload();
+}
+
+std::optional<std::string> CallListModel::NameOf(const CCallEntry& entry) const {
+  if (!nameLookup_ || entry.number.empty()) return std::nullopt;
+  return nameLookup_(entry.number);
+}
+
 void CallListModel::Reload() {
   beginResetModel();
   rows_ = calls_.Snapshot();
+  names_.clear();
+  names_.reserve(rows_.size());
   rowOfKey_.clear();
-  for (size_t i = 0; i < rows_.size(); ++i) rowOfKey_[rows_[i].key] = static_cast<int>(i);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rowOfKey_[rows_[i].key] = static_cast<int>(i);
+    names_.push_back(NameOf(rows_[i]));
+  }
   endResetModel();
 }
 
@@ -94,6 +117,7 @@ void CallListModel::OnChange(const CallsChange& change) {
   const int row = static_cast<int>(rows_.size());
   beginInsertRows({}, row, row);
   rows_.push_back(*entry);
+  names_.push_back(NameOf(*entry));
   rowOfKey_[entry->key] = row;
   endInsertRows();
 }
@@ -173,8 +197,8 @@ bool CallListProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
 bool CallListProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   if (left.column() == 0) {
     // Byte by byte as unsigned characters.
-    const QByteArray a = left.data(CallListModel::kNumberRole).toByteArray();
-    const QByteArray b = right.data(CallListModel::kNumberRole).toByteArray();
+    const QByteArray a = left.data(CallListModel::kSortNameRole).toByteArray();
+    const QByteArray b = right.data(CallListModel::kSortNameRole).toByteArray();
     const int n = std::memcmp(a.constData(), b.constData(),
                               static_cast<size_t>(std::min(a.size(), b.size())));
     return n != 0 ? n < 0 : a.size() < b.size();

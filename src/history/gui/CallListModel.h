@@ -5,10 +5,12 @@
 //
 // The model follows the list by the changes it hears: an added entry
 // inserts one row, a changed entry changes one row (found by its key), a
-// load or a clear rebuilds.
+// load or a clear rebuilds. "Da/a" shows the system directory's name of a
+// number when it has one, otherwise the number masked; the name order
+// compares those names (or the raw number).
 //
-// Threading: window thread. OnChange is called there (the panel queues the
-// list's changes to it).
+// Threading: window thread; the name lookup is called there too. OnChange is called there (the
+// panel queues the list's changes to it).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -18,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "history/CallDisplay.h"
 #include "history/CallInfo.h"
 
 namespace zy {
@@ -32,6 +35,9 @@ class CallListModel : public QAbstractTableModel {
   static constexpr int kNumberRole = Qt::UserRole + 2;
   static constexpr int kTypeRole = Qt::UserRole + 3;
   static constexpr int kWhenRole = Qt::UserRole + 4;
+  // What the name order compares: the directory's name of the number, or
+  // the raw number when the directory has none (bytes).
+  static constexpr int kSortNameRole = Qt::UserRole + 5;
 
   explicit CallListModel(const CCallInfo& calls, QObject* parent = nullptr);
 
@@ -41,6 +47,10 @@ class CallListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   void SetMaskLength(int maskLength);
+  // Where "Da/a" finds a number's name (the system directory); a number
+  // with a name shows it instead of the masked number. Names are looked up
+  // when a row is made and on Reload.
+  void SetNameLookup(NameByNumberFn lookup);
   void Reload();
   void OnChange(const CallsChange& change);
   const CCallEntry* EntryAt(int row) const;
@@ -51,7 +61,12 @@ class CallListModel : public QAbstractTableModel {
 
  private:
   const CCallInfo& calls_;
+  std::optional<std::string> NameOf(const CCallEntry& entry) const;
+
   std::vector<CCallEntry> rows_;
+  // The directory's name of each row's number, beside rows_.
+  std::vector<std::optional<std::string>> names_;
+  NameByNumberFn nameLookup_;
   std::unordered_map<uint64_t, int> rowOfKey_;
   int maskLength_ = -1;
 };

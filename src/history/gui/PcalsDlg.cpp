@@ -120,6 +120,11 @@ CPcalsDlg::~CPcalsDlg() { calls_.SetObserver({}); }
 
 void CPcalsDlg::SetMaskLength(int maskLength) { model_->SetMaskLength(maskLength); }
 
+void CPcalsDlg::SetNameLookup(NameByNumberFn lookup) {
+  model_->SetNameLookup(std::move(lookup));
+  proxy_->ApplySort();
+}
+
 int CPcalsDlg::ShownRows() const { return proxy_->rowCount(); }
 
 void CPcalsDlg::SetTypeShown(uint16_t bit, bool shown) {

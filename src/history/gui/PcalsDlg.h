@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "base/SettingsStore.h"
+#include "history/CallDisplay.h"
 #include "history/CallInfo.h"
 #include "link/LinkClient.h"
 
@@ -43,6 +44,9 @@ class CPcalsDlg : public QWidget {
   ~CPcalsDlg() override;
 
   void SetMaskLength(int maskLength);
+  // Where the list finds the directory's name of a number (see
+  // CallListModel::SetNameLookup).
+  void SetNameLookup(NameByNumberFn lookup);
 
   // The panel's commands, as the controls run them.
   void SetTypeShown(uint16_t bit, bool shown);

@@ -18,6 +18,8 @@
 
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "directory/DirEntry.h"
+#include "directory/DirectoryCopy.h"
 #include "history/CallInfo.h"
 #include "history/gui/CallListModel.h"
 #include "history/gui/PcalsDlg.h"
@@ -61,8 +63,10 @@ class PcalsDlgTest : public SimLinkTest {
   }
   // Logs extension 201 in with `records` kept on the PBX, then loads the
   // list as a login does.
-  void LogIn(const std::vector<pbxsim::CallRecord>& records) {
+  void LogIn(const std::vector<pbxsim::CallRecord>& records,
+             const std::function<void(pbxsim::Scenario&)>& more = {}) {
     pbxsim::Scenario s;
+    if (more) more(s);
     auto& e = s.AddExtension(kOwnId, "201");
     e.password = "42";
     e.grants.minVersion = 2;
@@ -272,6 +276,42 @@ TEST_F(PcalsDlgTest, PrintsAsManyPagesAsTheRowsNeedAndTheChosenRange) {
   range.setFromTo(2, 2);
   EXPECT_EQ(dlg.PrintTo(range), 1);
   EXPECT_EQ(pagesIn(second), 1);
+}
+
+// "Da/a" shows the system directory's name of a number (the numbers without
+// one masked), and the name order compares those names.
+TEST_F(PcalsDlgTest, DirectoryNamesStandForTheirNumbers) {
+  LogIn({Rec(2, "0612345678", 10, 9, 0), Rec(2, "0698765432", 11, 9, 0), Rec(2, "202", 12, 9, 0)},
+        [](pbxsim::Scenario& s) {
+          s.SetRecord(15, pbxsim::param::kServiceCode, "7");
+          s.SetRecordTexts(5, pbxsim::param::kDirectoryEntry, {"7fff", "0", "0612345678", "Rossi"});
+          s.SetRecordTexts(6, pbxsim::param::kDirectoryEntry,
+                           {"7fff", "0", "202", "Amministrazione"});
+          s.SetRecordTexts(7, pbxsim::param::kDirectoryEntry, {"7fff", "0", "0331234", "Casa"});
+        });
+  CPdirInfo directory;
+  ASSERT_TRUE(directory.LoadDirectory(link));
+  ASSERT_EQ(directory.NameByNumber("0612345678"), "Rossi");
+  CPcalsDlg dlg(calls, link, store);
+  dlg.SetMaskLength(4);
+  dlg.SetNameLookup(
+      [&directory](std::string_view number) { return directory.NameByNumber(number); });
+  dlg.TypeBox(1)->click();
+  dlg.show();
+  EXPECT_EQ(Column(dlg, 0), (QStringList{"Amministrazione", "069876****", "Rossi"}))
+      << "newest first";
+  // The name order: names and raw numbers byte by byte.
+  QHeaderView* header = dlg.View()->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(0) + 5, 5));
+  EXPECT_EQ(Column(dlg, 0), (QStringList{"Rossi", "Amministrazione", "069876****"}));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(0) + 5, 5));
+  EXPECT_EQ(Column(dlg, 0), (QStringList{"069876****", "Amministrazione", "Rossi"}));
+  // A new call from a number with a name shows the name at once.
+  sim->AddCallRecord(Rec(2, "0331234", 13, 9, 0));
+  ASSERT_TRUE(WaitUntil([&] { return dlg.ShownRows() == 4; }));
+  EXPECT_EQ(Column(dlg, 0), (QStringList{"069876****", "Amministrazione", "Casa", "Rossi"}));
 }
 
 }  // namespace
