@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -24,6 +26,7 @@
 #include "base/StringIds.h"
 #include "base/gui/Language.h"
 #include "history/CallHandlerDb.h"
+#include "history/CallInfo.h"
 #include "history/MissedCalls.h"
 #include "history/gui/MissedCallModel.h"
 #include "history/gui/PbNum.h"
@@ -285,6 +288,50 @@ class PmcalDlgProgramTest : public PmcalDlgTest {
  protected:
   void SetUp() override { Start(true); }
 };
+
+// Calls through the simulator's program become the call handler's
+// `dalmcalls` rows of the extension, and the call list loads them from the
+// database: a ring nobody answered (missed) and a record of a made call.
+TEST_F(PmcalDlgProgramTest, CallRecordsOfTheProgramLoadIntoTheCallList) {
+  EXPECT_EQ(program->Command("ring 0612345678 Bianchi"), "ok");
+  EXPECT_EQ(program->Command("hangup"), "ok");
+  const QString made = program->Command("record 3 5551234 0x13");
+  ASSERT_TRUE(made.startsWith("record "));
+  const uint32_t madeId = made.mid(7).toUInt();
+  EXPECT_NE(madeId, 0u);
+  ASSERT_TRUE(WaitUntil([&] {
+    return probe->Value("SELECT COUNT(*) FROM `dalmcalls` WHERE `ObjId`=" +
+                        std::to_string(kOwnId)) == "2";
+  }));
+
+  struct Case {
+    bool expanded;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.expanded ? "expanded" : "grouped");
+    CCallInfo calls(db.get());
+    ASSERT_TRUE(calls.DatabaseActive());
+    calls.SetExpanded(c.expanded);
+    ASSERT_EQ(calls.LoadCalls(kOwnId), CallStoreLoad::kLoaded);
+    auto entries = calls.Snapshot();
+    ASSERT_EQ(entries.size(), 2u);
+    std::sort(entries.begin(), entries.end(),
+              [](const CCallEntry& a, const CCallEntry& b) { return a.type < b.type; });
+    EXPECT_EQ(entries[0].type, kCallMissed);
+    EXPECT_EQ(entries[0].number, "0612345678");
+    EXPECT_EQ(entries[0].occurrences, 1);
+    EXPECT_EQ(entries[1].type, kCallMade);
+    EXPECT_EQ(entries[1].number, "5551234");
+    EXPECT_EQ(entries[1].partyId, 0x13);
+    EXPECT_EQ(entries[1].occurrences, 1);
+    // Only the expanded load reads the call ids.
+    EXPECT_EQ(entries[1].callId, c.expanded ? madeId : 0u);
+    if (c.expanded) {
+      EXPECT_NE(entries[0].callId, 0u);
+    }
+    EXPECT_NE(entries[0].Month(), 0);
+  }
+}
 
 // The call handler records a group call nobody answered: the open panel
 // shows it at its next check; a claim takes it, another operator's claim on

@@ -93,14 +93,51 @@ void CallHandler::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void CallHandler::AddCallRecord(const CallRecord& record) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(record);
+  }
+  wake_.notify_all();
+}
+
+void CallHandler::WriteRecords(const std::vector<CallRecord>& records) {
+  std::string statements;
+  for (const CallRecord& r : records) {
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:00", r.year, r.month, r.day, r.hour,
+                  r.minute);
+    if (!statements.empty()) statements += ";";
+    statements +=
+        "INSERT INTO `dalmcalls` (`DateTime`,`ObjId`,`CallType`,`Occurrences`,`Number`,"
+        "`PartyObjId`,`CallRef`) VALUES (\"" +
+        std::string(when) + "\"," + std::to_string(r.extensionId) + "," + std::to_string(r.type) +
+        ",1," + Quoted(r.number) + "," + std::to_string(r.partyId) + "," +
+        std::to_string(r.callId) + ")";
+  }
+  std::string error;
+  if (!statements.empty() && !Exec(statements, error)) {
+    std::fprintf(stderr, "pbxsim call records not written: %s\n", error.c_str());
+  }
+}
+
 void CallHandler::Ticks() {
+  const auto period = std::chrono::milliseconds(config_.tickMs);
+  auto next = std::chrono::steady_clock::now() + period;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    wake_.wait_for(lock, std::chrono::milliseconds(config_.tickMs), [this] { return stopping_; });
-    if (stopping_ || !ticking_) continue;
+    wake_.wait_until(lock, next, [this] { return stopping_ || !pending_.empty(); });
+    std::vector<CallRecord> records;
+    records.swap(pending_);
+    const auto now = std::chrono::steady_clock::now();
+    const bool due = !stopping_ && now >= next;
+    if (due) next = now + period;
     lock.unlock();
-    std::string error;
-    (void)Exec("UPDATE `systick` SET `SysTick`=`SysTick`+1 WHERE `ID`=1", error);
+    WriteRecords(records);
+    if (due && ticking_) {
+      std::string error;
+      (void)Exec("UPDATE `systick` SET `SysTick`=`SysTick`+1 WHERE `ID`=1", error);
+    }
     lock.lock();
   }
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "pbxsim/Call.h"
 #include "pbxsim/Scenario.h"
 
 namespace pbxsim {
@@ -65,6 +66,10 @@ class CallHandler {
   // `count` missed calls over the groups in turn, one minute apart ending
   // now, then one bump; false with `error` set.
   bool GenerateMissed(int count, std::string& error);
+  // A call record as the call handler application keeps it: a `dalmcalls`
+  // row of the record's extension, written by the tick thread soon after.
+  // Only queues, so the simulator may call it under its lock.
+  void AddCallRecord(const CallRecord& record);
 
  private:
   // Runs the statements; `first` (when given) gets the first value of the
@@ -72,12 +77,14 @@ class CallHandler {
   bool Exec(const std::string& statements, std::string& error, bool withSchema = true,
             std::string* first = nullptr, unsigned long long* affected = nullptr);
   void Ticks();
+  void WriteRecords(const std::vector<CallRecord>& records);
 
   CallHandlerConfig config_;
   std::atomic<bool> ticking_{true};
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::vector<CallRecord> pending_;  // under mutex_
   std::thread thread_;
 };
 

@@ -519,6 +519,7 @@ void CallModel::Keep(const CallRecord& r) {
   auto& list = records_[r.extensionId];
   list.push_back(r);
   if (list.size() > kMaxRecords) list.pop_front();
+  sink_.CallRecordKept(r);
   sink_.Log("call record " + std::to_string(r.type) + " " + r.number);
 }
 

@@ -38,6 +38,9 @@ class CallSink {
   // A finished call of an extension or an outside number left a charge
   // record.
   virtual void AddChargeRecord(ChargeRecord) {}
+  // A call record was kept for an extension (made by a call, added by a
+  // command or read from the scenario).
+  virtual void CallRecordKept(const CallRecord&) {}
 
  protected:
   ~CallSink() = default;

@@ -93,6 +93,7 @@ struct Simulator::Impl final : CallSink {
   Scenario scenario;
   DataMemory memory;
   std::function<void(const std::string&)> logger;
+  std::function<void(const CallRecord&)> recordObserver;
 
   bool running = false;
   bool stopping = false;
@@ -234,6 +235,11 @@ struct Simulator::Impl final : CallSink {
   void AddChargeRecord(ChargeRecord record) override {
     // Called by the call model under mu.
     charges.push_back(std::move(record));
+  }
+
+  void CallRecordKept(const CallRecord& record) override {
+    // Called by the call model under mu.
+    if (recordObserver) recordObserver(record);
   }
 
   // 0xFE16 (an extension's records) and 0xFE17 (an account code's): the
@@ -710,6 +716,11 @@ void Simulator::Stop() {
 void Simulator::SetLogger(std::function<void(const std::string&)> logger) {
   std::lock_guard lk(impl_->mu);
   impl_->logger = std::move(logger);
+}
+
+void Simulator::SetCallRecordObserver(std::function<void(const CallRecord&)> observer) {
+  std::lock_guard lk(impl_->mu);
+  impl_->recordObserver = std::move(observer);
 }
 
 bool Simulator::ClientConnected() const {

@@ -590,6 +590,13 @@ int main(int argc, char** argv) {
       if (generateMissed && !handler->GenerateMissed(static_cast<int>(generateMissed), error)) {
         std::cout << "pbxsim missed calls not generated: " << error << std::endl;
       }
+      // Every call record becomes a `dalmcalls` row: those kept so far
+      // (the scenario's, generated ones), then each new one.
+      for (const auto& e : scenario.Extensions()) {
+        for (const auto& r : sim.CallRecords(e.id)) handler->AddCallRecord(r);
+      }
+      sim.SetCallRecordObserver(
+          [h = handler.get()](const pbxsim::CallRecord& r) { h->AddCallRecord(r); });
       std::cout << "pbxsim call handler on " << callHandler->host << ":" << callHandler->port << "/"
                 << callHandler->schema << std::endl;
     } else {
@@ -640,6 +647,7 @@ int main(int argc, char** argv) {
     ::close(stopPipe[0]);
     ::close(stopPipe[1]);
   }
+  sim.SetCallRecordObserver({});
   if (handler) handler->Stop();
   sim.Stop();
   return 0;

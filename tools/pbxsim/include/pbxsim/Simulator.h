@@ -70,6 +70,10 @@ class Simulator {
   // Lines "< FE11 0000 0" (received: code, subject, payload length) and
   // "> 0102 0010 4" (sent), plus connection events. Set before Start.
   void SetLogger(std::function<void(const std::string&)> logger);
+  // Hears every call record the simulator keeps from now on, on the thread
+  // that keeps it and under the simulator's lock: it must only queue, never
+  // call back into the simulator.
+  void SetCallRecordObserver(std::function<void(const CallRecord&)> observer);
 
   // ---- clients
   bool ClientConnected() const;
