@@ -24,6 +24,18 @@ int CallListModel::rowCount(const QModelIndex& parent) const {
 
 int CallListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
+std::string_view CallListModel::SortNameAt(int row) const {
+  const auto r = static_cast<size_t>(row);
+  if (row < 0 || r >= rows_.size()) return {};
+  const auto& name = names_[r];
+  return name ? std::string_view(*name) : std::string_view(rows_[r].number);
+}
+
+uint64_t CallListModel::WhenAt(int row) const {
+  const CCallEntry* e = EntryAt(row);
+  return e ? uint64_t{e->year} << 32 | e->dateWord : 0;
+}
+
 const CCallEntry* CallListModel::EntryAt(int row) const {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
   return &rows_[static_cast<size_t>(row)];
@@ -188,23 +200,23 @@ void CallListProxy::ApplySort() {
 }
 
 bool CallListProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
-  const uint16_t type = static_cast<uint16_t>(i.data(CallListModel::kTypeRole).toUInt());
+  (void)sourceParent;
+  const CCallEntry* e = static_cast<const CallListModel*>(sourceModel())->EntryAt(sourceRow);
+  const uint16_t type = e ? e->type : 0;
   const bool showable = type == kCallMissed || type == kCallReceived || type == kCallMade;
   return showable && (type & mask_) != 0;
 }
 
 bool CallListProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const auto* model = static_cast<const CallListModel*>(sourceModel());
   if (left.column() == 0) {
     // Byte by byte as unsigned characters.
-    const QByteArray a = left.data(CallListModel::kSortNameRole).toByteArray();
-    const QByteArray b = right.data(CallListModel::kSortNameRole).toByteArray();
-    const int n = std::memcmp(a.constData(), b.constData(),
-                              static_cast<size_t>(std::min(a.size(), b.size())));
+    const std::string_view a = model->SortNameAt(left.row());
+    const std::string_view b = model->SortNameAt(right.row());
+    const int n = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
     return n != 0 ? n < 0 : a.size() < b.size();
   }
-  return left.data(CallListModel::kWhenRole).toULongLong() <
-         right.data(CallListModel::kWhenRole).toULongLong();
+  return model->WhenAt(left.row()) < model->WhenAt(right.row());
 }
 
 }  // namespace zy

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QSortFilterProxyModel>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,10 @@ class CallListModel : public QAbstractTableModel {
   void Reload();
   void OnChange(const CallsChange& change);
   const CCallEntry* EntryAt(int row) const;
+  // What the two orders compare for a row (see kSortNameRole and
+  // kWhenRole), read without a copy: the proxy's sort compares many pairs.
+  std::string_view SortNameAt(int row) const;
+  uint64_t WhenAt(int row) const;
 
   // The icons of the three call types: told apart by shape as well as
   // colour (a cross, an arrow in, an arrow out).
