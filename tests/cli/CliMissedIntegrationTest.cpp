@@ -153,3 +153,47 @@ TEST_F(CliMissedTest, DeletesOnlyWithTheSettingsPassword) {
 
 }  // namespace
 }  // namespace zy
+
+namespace zy {
+namespace {
+
+// While the client waits, a group call arrives and the change counter moves:
+// with a short check period the printed list has the new row; with the
+// standard 2 s period a 2 s wait ends before the first check.
+TEST_F(CliMissedTest, WaitingChecksForChangesAtTheGivenPeriod) {
+  struct Case {
+    std::string options;
+    bool newRowShown;
+  };
+  const Case cases[] = {{"--wait 2 --check-ms 50", true}, {"--wait 2", false}};
+  int id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string number = "061111" + std::to_string(id);
+    const size_t connectionsBefore = sim->ConnectionCount();
+    CliRun r;
+    std::thread client([&] { r = Run(c.options); });
+    // After the client's first load: it has logged in, and its load follows
+    // at once.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sim->ConnectionCount() == connectionsBefore &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(probe->Exec(
+        "INSERT INTO `missed` (`Id`,`CallerNumber`,`CallerName`,`CallTime`,`ExtId`,`Flags`,"
+        "`GroupId`,`Occurrences`,`CallId`) VALUES (" +
+        std::to_string(id) + ",'" + number + "','Nuovo','2026-12-13 11:00:00',0,0,16641,1," +
+        std::to_string(600 + id) +
+        ");"
+        "UPDATE `missed_flag` SET `TimeStamp`=`TimeStamp`+1"));
+    client.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("|" + number + "|Nuovo|") != std::string::npos, c.newRowShown) << r.out;
+    ++id;
+  }
+}
+
+}  // namespace
+}  // namespace zy

@@ -46,14 +46,15 @@ const char* const kUsage =
     "                      poll the heartbeat every N ms (default 10000), printing\n"
     "                      HEARTBEAT STATE keep|60000|10000 per poll\n"
     "  missed [--call-back ID] [--add-name ID NAME] [--delete ID... --settings-password PW]\n"
-    "         [--wait S]\n"
+    "         [--wait S [--check-ms N]]\n"
     "                      log in, load the missed calls of the extension's groups from\n"
     "                      the call handler's database and print\n"
     "                      ID|ICON|NUMBER|NAME|CALLTIME|OCC|GROUP per row; --call-back\n"
     "                      claims row ID and dials it (prints claimed or refused),\n"
     "                      --add-name adds NAME for its number to the phone book,\n"
     "                      --delete deletes the rows; --wait stays S seconds, checking\n"
-    "                      for changes every 2 s, before the list is printed\n"
+    "                      for changes every 2 s (every N ms with --check-ms), before\n"
+    "                      the list is printed\n"
     "  --db-host H --db-port N --db-user U --db-password P --db-schema S\n"
     "                      the database instead of the stored \"Ch...\" settings\n"
     "  charges ext|code LIST [--clear] [--out FILE]\n"
@@ -201,6 +202,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       auto name = value(i, a);
       if (!name) return std::nullopt;
       o.addName.emplace(*n, *name);
+    } else if (a == "--check-ms") {
+      const auto n = number(i, a, 1, 600000);
+      if (!n) return std::nullopt;
+      o.checkMs = *n;
     } else if (a == "--settings-password") {
       auto v = value(i, a);
       if (!v) return std::nullopt;

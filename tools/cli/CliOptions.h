@@ -44,6 +44,8 @@ struct Options {
   std::optional<uint32_t> callBack;
   std::optional<std::pair<uint32_t, std::string>> addName;
   std::optional<std::string> settingsPassword;
+  // missed --wait: the period of the check of the change counter (2 s).
+  std::optional<uint32_t> checkMs;
 
   std::string command;
   std::vector<std::string> args;

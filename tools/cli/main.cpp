@@ -614,6 +614,7 @@ int Missed(LinkClient& link, Events& events, const Options& o, const StartupSett
   session.settings = settings;
   session.missedCalls = &callHandler;
   MissedCalls missed(callHandler);
+  if (o.checkMs) missed.SetCheckPeriod(std::chrono::milliseconds(*o.checkMs));
   AddMissedGroupsStep(session.model, missed);
   struct EndOfSession {
     CallHandlerDb& db;
