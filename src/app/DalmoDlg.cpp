@@ -140,7 +140,6 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     pkeys_->hide();
     if (context_.keys->info.IsLoaded()) pkeys_->BuildList(context_.session.model.extensions);
   }
-
   CreateMissedPanel();
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
@@ -169,6 +168,7 @@ void CDalmoDlg::ShowKeyLamp(int key, int state) {
 void CDalmoDlg::ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) {
   if (pkeys_) pkeys_->OnLabel(keyIndex, label);
 }
+
 void CDalmoDlg::CreateMissedPanel() {
   if (!context_.callHandler) return;
   missed_ = std::make_unique<MissedCalls>(*context_.callHandler);
