@@ -8,7 +8,8 @@ phone window has a name, that the display's text is there, that the
 incoming call reaches the bus as a text change of the display, and that
 the panels opened with the keyboard alone (the system directory and the
 private directory from the view menu, Alt+V and the item's letter; the
-call list with Alt+C) name every control they have. Prints the trees it
+call list with Alt+C; the charge documentation's choice of extensions,
+its panel and its filter) name every control they have. Prints the trees it
 saw. Exit 0 on success, 1 on a failed check, 77 when a needed
 program is missing (the test is then skipped).
 
@@ -135,7 +136,7 @@ try:
     log = open(os.path.join(work, "pbxsim.log"), "w+")
     start([os.path.join(BUILD, "tools/pbxsim/pbxsim"), "--scenario",
            os.path.join(SOURCE, "tools/pbxsim/scenarios/demo.json"), "--port", "0",
-           "--keepalive-ms", "5000", "--commands"], stdin=subprocess.PIPE, text=True,
+           "--keepalive-ms", "5000", "--generate-charges", "300", "--commands"], stdin=subprocess.PIPE, text=True,
           stdout=log, stderr=subprocess.STDOUT)
     commands = procs[-1].stdin
 
@@ -270,11 +271,12 @@ try:
     # The panels, opened with the keyboard alone.
     phone_title = window.name
 
-    def keys(*sequence):
-        # The phone's window gets the keyboard first, as a user's click on
-        # it or the window manager would give it.
+    def keys(*sequence, title=None):
+        # The window (the phone's unless named) gets the keyboard first, as
+        # a user's click on it or the window manager would give it.
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^%s$" % phone_title], capture_output=True, text=True)
+                                "^%s$" % (title or phone_title)], capture_output=True,
+                               text=True)
         ids = found.stdout.split()
         if not ids:
             return False
@@ -306,6 +308,42 @@ try:
         unnamed = [n.getRoleName() for n in controls if not n.name.strip()]
         check(not unnamed, "every control of %s has a name (%s without)"
               % (title, ", ".join(unnamed) or "none"))
+
+    # The charge documentation: the choice of extensions, the panel with
+    # the records of the first one and its filter, one after the other,
+    # each opened with the keyboard from the one before.
+    def all_named(title, shown, least):
+        dump(shown)
+        controls = [n for n in walk(shown, prune=lambda n: n.getRoleName() in LISTS)
+                    if n.getRoleName() in CONTROLS]
+        check(len(controls) >= least, "%s shows its controls (%d)" % (title, len(controls)))
+        unnamed = [n.getRoleName() for n in controls if not n.name.strip()]
+        check(not unnamed, "every control of %s has a name (%s without)"
+              % (title, ", ".join(unnamed) or "none"))
+
+    charge_steps = (
+        # Alt+V, the submenu's letter, its first item "Per interno".
+        ("Seleziona gli interni", lambda: keys("alt+v", "d", "Home", "Return"), 6),
+        # The first extension selected (the list starts with the current
+        # row on it, unselected), across with "&Aggiungi", then OK from the
+        # clearing box, its letter pressed twice to leave it as it was.
+        ("Documentazione addebiti",
+         lambda: keys("Down", "Up", "alt+a", "alt+z", "alt+z", "Return",
+                      title="Seleziona gli interni"), 6),
+        ("Imposta filtro di visualizzazione",
+         lambda: keys("alt+f", title="Documentazione addebiti.*"), 8),
+    )
+    for title, press, least in charge_steps:
+        press()
+        shown = wait_for(lambda: panel(title), 10, 0.3)
+        check(shown is not None, "%s opens with the keyboard" % title)
+        if shown is None:
+            print("windows:", [(zy.getChildAtIndex(i).getRoleName(), zy.getChildAtIndex(i).name)
+                               for i in range(zy.childCount) if zy.getChildAtIndex(i)])
+            break
+        all_named(title, shown, least)
+    keys("Escape", title="Imposta filtro di visualizzazione")
+    keys("Escape", title="Documentazione addebiti.*")
     commands.close()
 except Stop:
     pass

@@ -1,5 +1,6 @@
 #include "accounting/gui/ChrgFilterDlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -242,6 +243,8 @@ void CChrgFilterDlg::Relabel() {
     choice->setCurrentIndex(current);
     choice->setAccessibleName(tr("Scelta per %1").arg(names[i]));
     choice->setAccessibleDescription(help[i]);
+    // The open list is read out under the same name.
+    choice->view()->setAccessibleName(choice->accessibleName());
   }
   threshold_->setAccessibleName(tr("Soglia scatti"));
   threshold_->setAccessibleDescription(tr("Un numero intero da 0 a 255"));

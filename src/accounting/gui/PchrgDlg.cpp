@@ -24,6 +24,7 @@
 #include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "base/gui/PrintRange.h"
 #include "model/ExtInfo.h"
 #include "platform/qt/QtText.h"
 
@@ -260,15 +261,11 @@ ChargeExportResult CPchrgDlg::ExportTo(const QString& path) {
 void CPchrgDlg::Print() {
   QPrinter& printer = SavedPrinter();
   printer.setDocName(Loaded(kStrChargeDocument));
-  QPrintDialog dialog(&printer, this);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-  dialog.setMinMax(1, ChargePrintPages(printer, View().RowCount() + 2));
-  if (dialog.exec() != QDialog::Accepted) return;
   int from = 0;
   int to = 0;
-  if (printer.printRange() == QPrinter::PageRange) {
-    from = printer.fromPage();
-    to = printer.toPage();
+  if (!ui::AskPrintRange(printer, this, ChargePrintPages(printer, View().RowCount() + 2), from,
+                         to)) {
+    return;
   }
   if (PrintTo(printer, from, to) == 0) ui::ShowError(this, Loaded(kStrPrintFailed));
 }

@@ -19,6 +19,7 @@
 #include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "base/gui/PrintRange.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/RoomTableModel.h"
 #include "model/ExtInfo.h"
@@ -177,14 +178,18 @@ ChargeExportResult CProomDlg::ExportTo(const QString& path) {
 void CProomDlg::Print() {
   QPrinter& printer = SavedPrinter();
   printer.setDocName(Loaded(kStrRoomStatusDocument));
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  (void)PrintTo(printer);
+  int from = 0;
+  int to = 0;
+  if (!ui::AskPrintRange(printer, this, RoomPrintPages(printer, View().PrintRows().size()), from,
+                         to)) {
+    return;
+  }
+  (void)PrintTo(printer, from, to);
 }
 
-int CProomDlg::PrintTo(QPagedPaintDevice& device) {
+int CProomDlg::PrintTo(QPagedPaintDevice& device, int fromPage, int toPage) {
   const ui::BusyCursor busy;
-  return PrintRooms(device, View(), title_, ui::UiLanguage::Instance().Current());
+  return PrintRooms(device, View(), title_, ui::UiLanguage::Instance().Current(), fromPage, toPage);
 }
 
 void CProomDlg::Relabel() {
@@ -212,19 +217,52 @@ void CProomDlg::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
 }
 
+namespace {
+
+// Rows of the body font, one and a half lines high, under a title twice
+// the title font's height and the header row.
+struct RoomPageLayout {
+  explicit RoomPageLayout(QPagedPaintDevice& device) {
+    body.setPointSizeF(8);
+    bold = body;
+    bold.setBold(true);
+    titleFont = bold;
+    titleFont.setPointSizeF(12);
+    line = QFontMetrics(body, &device).height() * 3 / 2;
+    titleHeight = QFontMetrics(titleFont, &device).height() * 2;
+    per = std::max(1, (device.height() - titleHeight - line) / std::max(1, line));
+  }
+  QFont body{QStringLiteral("Sans Serif")};
+  QFont bold;
+  QFont titleFont;
+  int line = 0;
+  int titleHeight = 0;
+  int per = 1;
+};
+
+}  // namespace
+
+int RoomPrintPages(QPagedPaintDevice& device, size_t rows) {
+  const size_t per = static_cast<size_t>(RoomPageLayout(device).per);
+  return std::max<int>(1, static_cast<int>((rows + per - 1) / per));
+}
+
 int PrintRooms(QPagedPaintDevice& device, const RoomView& view, const QString& title,
-               Language language) {
+               Language language, int fromPage, int toPage) {
+  const auto rows = view.PrintRows();
+  const int pages = RoomPrintPages(device, rows.size());
+  const int first = fromPage > 0 ? fromPage : 1;
+  const int last = std::min(pages, toPage > 0 ? toPage : pages);
+  if (first > last) return 0;
   QPainter p;
   if (!p.begin(&device)) return 0;
-  QFont body(QStringLiteral("Sans Serif"));
-  body.setPointSizeF(8);
-  QFont bold = body;
-  bold.setBold(true);
-  QFont titleFont = bold;
-  titleFont.setPointSizeF(12);
-  const int line = QFontMetrics(body, &device).height() * 3 / 2;
-  const int titleHeight = QFontMetrics(titleFont, &device).height() * 2;
-  const int per = std::max(1, (device.height() - titleHeight - line) / std::max(1, line));
+  const RoomPageLayout layout(device);
+  const QFont& body = layout.body;
+  const QFont& bold = layout.bold;
+  const QFont& titleFont = layout.titleFont;
+  const int line = layout.line;
+  const int titleHeight = layout.titleHeight;
+  const int per = layout.per;
   const int width = device.width();
   int total = 0;
   for (int c = 0; c < static_cast<int>(kRoomColumns); ++c) total += RoomTableModel::ColumnWidth(c);
@@ -242,11 +280,11 @@ int PrintRooms(QPagedPaintDevice& device, const RoomView& view, const QString& t
                  p.fontMetrics().elidedText(FromCp1252(cells[c]), Qt::ElideRight, inner.width()));
     }
   };
-  const auto rows = view.PrintRows();
   const auto headers = RoomColumnHeaders(language);
   int printed = 0;
-  for (size_t begin = 0; printed == 0 || begin < rows.size(); begin += static_cast<size_t>(per)) {
+  for (int page = first; page <= last; ++page) {
     if (printed > 0 && !device.newPage()) break;
+    const size_t begin = static_cast<size_t>(page - 1) * static_cast<size_t>(per);
     p.setFont(titleFont);
     p.drawText(QRect(0, 0, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
     int y = titleHeight;

@@ -64,8 +64,9 @@ class CProomDlg : public QDialog {
   ChargeExportResult ExportTo(const QString& path);
   // "Stampa...": the print dialog, then PrintTo.
   void Print();
-  // Prints on a device that is set up already; the pages printed.
-  int PrintTo(QPagedPaintDevice& device);
+  // Prints on a device that is set up already: pages `fromPage` to
+  // `toPage` (1-based; 0 for the first or last page); the pages printed.
+  int PrintTo(QPagedPaintDevice& device, int fromPage = 0, int toPage = 0);
 
   const RoomView& View() const;
   QString Title() const { return title_; }
@@ -93,10 +94,13 @@ class CProomDlg : public QDialog {
   QPushButton* close_ = nullptr;
 };
 
+// The pages a printout of `rows` rows takes on `device`.
+int RoomPrintPages(QPagedPaintDevice& device, size_t rows);
 // Prints the rows of `view` under `title` (bold, on every page) with the
-// column headers and grid lines; the pages printed, 0 when the device
-// cannot be painted on.
+// column headers and grid lines: pages `fromPage` to `toPage` (1-based; 0
+// for the first or last page). The pages printed, 0 when the device cannot
+// be painted on or the range holds no page.
 int PrintRooms(QPagedPaintDevice& device, const RoomView& view, const QString& title,
-               Language language);
+               Language language, int fromPage = 0, int toPage = 0);
 
 }  // namespace zy

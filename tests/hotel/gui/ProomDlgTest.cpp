@@ -223,6 +223,65 @@ TEST_F(ProomDlgTest, PrintsTitleHeadersAndRowsToPdf) {
   EXPECT_TRUE(text.contains("28/02/26 09:00:00")) << text.toStdString();
 }
 
+// The print dialog's page range: on pages that hold one row each, the
+// range chosen prints only its rows, each page with the title and headers.
+TEST_F(ProomDlgTest, PrintsThePageRangeChosen) {
+  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  Start();
+  auto panel = Panel(false);
+  ASSERT_EQ(panel->View().PrintRows().size(), 3u);
+  QTemporaryDir dir;
+  // The highest page that holds the title, the headers and one row only
+  // (lower ones hold the row cut off).
+  const auto setUp = [](QPdfWriter& writer, double height) {
+    writer.setPageSize(QPageSize(QSizeF(height, 297), QPageSize::Millimeter));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+  };
+  double height = 0;
+  for (double h = 10; h < 100; h += 1) {
+    QPdfWriter probe(dir.path() + "/probe.pdf");
+    setUp(probe, h);
+    if (RoomPrintPages(probe, 3) == 3) height = h;
+  }
+  ASSERT_GT(height, 0);
+
+  struct Case {
+    int from, to, pages;
+    std::vector<const char*> shown, hidden;
+  };
+  const Case cases[] = {
+      {0, 0, 3, {"ospite101", "Sveglia 06:05", "28/02/26 09:00:00"}, {}},
+      {2, 2, 1, {"Sveglia 06:05"}, {"ospite101", "28/02/26 09:00:00"}},
+      {2, 0, 2, {"Sveglia 06:05", "28/02/26 09:00:00"}, {"ospite101"}},
+      {0, 1, 1, {"ospite101"}, {"Sveglia 06:05", "28/02/26 09:00:00"}},
+      {3, 9, 1, {"28/02/26 09:00:00"}, {"ospite101", "Sveglia 06:05"}},
+      {4, 0, 0, {}, {}},
+      {3, 2, 0, {}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pages " << c.from << " to " << c.to);
+    const QString pdf = dir.path() + QStringLiteral("/range%1.pdf").arg(n++);
+    {
+      QPdfWriter writer(pdf);
+      setUp(writer, height);
+      EXPECT_EQ(panel->PrintTo(writer, c.from, c.to), c.pages);
+    }
+    if (c.pages == 0) continue;
+    QProcess run;
+    run.start(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_EQ(text.count("Stato camera/e:"), c.pages) << text.toStdString();
+    EXPECT_EQ(text.count("WiFi:user"), c.pages) << text.toStdString();
+    for (const char* s : c.shown) EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
+    for (const char* s : c.hidden)
+      EXPECT_FALSE(text.contains(s)) << s << "\n" << text.toStdString();
+  }
+}
+
 TEST_F(ProomDlgTest, Screenshots) {
   const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
