@@ -140,11 +140,9 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     pkeys_->hide();
     if (context_.keys->info.IsLoaded()) pkeys_->BuildList(context_.session.model.extensions);
   }
-}
-
-CreateMissedPanel();
-tray_ = std::make_unique<TrayIcon>(phone_, *this);
-RestorePanels();
+  CreateMissedPanel();
+  tray_ = std::make_unique<TrayIcon>(phone_, *this);
+  RestorePanels();
 }
 
 void CDalmoDlg::ToggleKeysPanel() {
