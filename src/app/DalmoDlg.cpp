@@ -167,400 +167,399 @@ void CDalmoDlg::ShowKeyLamp(int key, int state) {
 
 void CDalmoDlg::ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) {
   if (pkeys_) pkeys_->OnLabel(keyIndex, label);
-  break;
-  void CDalmoDlg::CreateMissedPanel() {
-    if (!context_.callHandler) return;
-    missed_ = std::make_unique<MissedCalls>(*context_.callHandler);
-    UpdateMissedOwner();
-    // The group table is read once, here; without the manager the panel is
-    // never offered, so its groups are not read either.
-    if (context_.session.MissedCallsActive()) {
-      if (auto groups = LoadMissedGroups(context_.link, context_.link.State().ownId.load())) {
-        missed_->SetGroups(std::move(*groups));
-      }
+}
+
+void CDalmoDlg::CreateMissedPanel() {
+  if (!context_.callHandler) return;
+  missed_ = std::make_unique<MissedCalls>(*context_.callHandler);
+  UpdateMissedOwner();
+  // The group table is read once, here; without the manager the panel is
+  // never offered, so its groups are not read either.
+  if (context_.session.MissedCallsActive()) {
+    if (auto groups = LoadMissedGroups(context_.link, context_.link.State().ownId.load())) {
+      missed_->SetGroups(std::move(*groups));
     }
-    CPmcalDlg::Hooks hooks;
-    hooks.askPassword = [](QWidget* parent) { return AskSettingsPassword(parent); };
-    hooks.modalFlag = &modalOpen_;
-    mcal_ = std::make_unique<CPmcalDlg>(*missed_, *context_.callHandler, context_.link,
-                                        context_.store, std::move(hooks), this);
+  }
+  CPmcalDlg::Hooks hooks;
+  hooks.askPassword = [](QWidget* parent) { return AskSettingsPassword(parent); };
+  hooks.modalFlag = &modalOpen_;
+  mcal_ = std::make_unique<CPmcalDlg>(*missed_, *context_.callHandler, context_.link,
+                                      context_.store, std::move(hooks), this);
+  mcal_->hide();
+}
+
+void CDalmoDlg::UpdateMissedOwner() {
+  if (!missed_) return;
+  const LinkState& state = context_.link.State();
+  MissedOwner owner;
+  owner.ownId = state.ownId.load();
+  owner.node = state.nodeNumber.load();
+  if (const auto own = context_.session.model.extensions.FindById(owner.ownId)) {
+    owner.number = own->number;
+    owner.name = own->name;
+  }
+  missed_->SetOwner(std::move(owner));
+}
+
+void CDalmoDlg::ToggleMissedCalls() {
+  if (!mcal_) return;
+  if (mcal_->isVisible()) {
+    mcal_->SaveWindowRecord();
     mcal_->hide();
+    return;
+  }
+  if (!context_.session.MissedCallsActive()) return;
+  mcal_->show();
+  mcal_->raise();
+  mcal_->activateWindow();
+}
+
+void CDalmoDlg::ToggleCallList() {
+  if (!calls_) return;
+  if (calls_->isVisible()) {
+    calls_->SaveWindowRecord();
+    calls_->hide();
+    return;
+  }
+  calls_->Refresh();
+  calls_->show();
+  calls_->raise();
+  calls_->activateWindow();
+}
+
+CDalmoDlg::~CDalmoDlg() {
+  keepAlive_.stop();
+  heartbeat_.stop();
+  // The missed-call panel before its rows; their database work ends first.
+  mcal_.reset();
+  missed_.reset();
+  // A poll still reading would post its step to a window that is gone.
+  if (context_.callHandler) context_.callHandler->Drain();
+  qApp->removeEventFilter(this);
+  context_.sink.SetHandler(nullptr);
+}
+
+void CDalmoDlg::PollHeartbeat() {
+  CallHandlerDb* db = context_.callHandler;
+  if (!db || !db->Active() || heartbeatPending_) return;
+  heartbeatPending_ = true;
+  db->ReadSysTickLater([this, db](std::optional<uint32_t> value) {
+    // On the database thread: the step runs on the window thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, db, value] {
+          heartbeatPending_ = false;
+          if (const int ms = PeriodMs(db->PollStep(value)); ms != 0 && heartbeat_.isActive()) {
+            heartbeat_.stop();
+            heartbeat_.start(ms);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CDalmoDlg::BuildFace() {
+  const QSize hint = display_.sizeHint();
+  face_ =
+      std::make_unique<ui::PhoneFace>(Layout(), QSize(std::max(hint.width(), 340), hint.height()));
+  setFixedSize(face_->Size());
+  display_.setGeometry(face_->Display());
+  audioStatus_ = new ui::AudioStatusLine(this);
+  audioStatus_->setGeometry(face_->StatusArea());
+  for (const ui::PhoneFace::Control& c : face_->Controls()) {
+    auto button = std::make_unique<CPhoneButton>(c.id, c.look, this);
+    button->setGeometry(c.rect);
+    QObject::connect(button.get(), &QAbstractButton::clicked, this,
+                     [this, id = c.id] { OnButton(id); });
+    buttons_[c.id] = std::move(button);
   }
 
-  void CDalmoDlg::UpdateMissedOwner() {
-    if (!missed_) return;
-    const LinkState& state = context_.link.State();
-    MissedOwner owner;
-    owner.ownId = state.ownId.load();
-    owner.node = state.nodeNumber.load();
-    if (const auto own = context_.session.model.extensions.FindById(owner.ownId)) {
-      owner.number = own->number;
-      owner.name = own->name;
-    }
-    missed_->SetOwner(std::move(owner));
-  }
+  ui::DressButtons([this](int id) { return Button(id); });
 
-  void CDalmoDlg::ToggleMissedCalls() {
-    if (!mcal_) return;
-    if (mcal_->isVisible()) {
-      mcal_->SaveWindowRecord();
-      mcal_->hide();
-      return;
-    }
-    if (!context_.session.MissedCallsActive()) return;
-    mcal_->show();
-    mcal_->raise();
-    mcal_->activateWindow();
-  }
+  // Tab follows the phone's layout.
+  face_->ApplyFocusOrder([this](int id) -> QWidget* {
+    return id == control::kDisplayArea ? static_cast<QWidget*>(&display_) : Button(id);
+  });
 
-  void CDalmoDlg::ToggleCallList() {
-    if (!calls_) return;
-    if (calls_->isVisible()) {
-      calls_->SaveWindowRecord();
-      calls_->hide();
-      return;
-    }
-    calls_->Refresh();
-    calls_->show();
-    calls_->raise();
-    calls_->activateWindow();
-  }
+  // Frameless and shaped like the phone.
+  setMask(QRegion(face_->Shape().toFillPolygon().toPolygon()));
+}
 
-  CDalmoDlg::~CDalmoDlg() {
-    keepAlive_.stop();
-    heartbeat_.stop();
-    // The missed-call panel before its rows; their database work ends first.
-    mcal_.reset();
-    missed_.reset();
-    // A poll still reading would post its step to a window that is gone.
-    if (context_.callHandler) context_.callHandler->Drain();
-    qApp->removeEventFilter(this);
-    context_.sink.SetHandler(nullptr);
-  }
+CPhoneButton* CDalmoDlg::Button(int id) const {
+  const auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second.get();
+}
 
-  void CDalmoDlg::PollHeartbeat() {
-    CallHandlerDb* db = context_.callHandler;
-    if (!db || !db->Active() || heartbeatPending_) return;
-    heartbeatPending_ = true;
-    db->ReadSysTickLater([this, db](std::optional<uint32_t> value) {
-      // On the database thread: the step runs on the window thread.
-      QMetaObject::invokeMethod(
-          this,
-          [this, db, value] {
-            heartbeatPending_ = false;
-            if (const int ms = PeriodMs(db->PollStep(value)); ms != 0 && heartbeat_.isActive()) {
-              heartbeat_.stop();
-              heartbeat_.start(ms);
-            }
-          },
-          Qt::QueuedConnection);
-    });
-  }
+std::vector<CPhoneButton*> CDalmoDlg::Buttons() const {
+  std::vector<CPhoneButton*> all;
+  for (const auto& [id, button] : buttons_) all.push_back(button.get());
+  return all;
+}
 
-  void CDalmoDlg::BuildFace() {
-    const QSize hint = display_.sizeHint();
-    face_ = std::make_unique<ui::PhoneFace>(Layout(),
-                                            QSize(std::max(hint.width(), 340), hint.height()));
-    setFixedSize(face_->Size());
-    display_.setGeometry(face_->Display());
-    audioStatus_ = new ui::AudioStatusLine(this);
-    audioStatus_->setGeometry(face_->StatusArea());
-    for (const ui::PhoneFace::Control& c : face_->Controls()) {
-      auto button = std::make_unique<CPhoneButton>(c.id, c.look, this);
-      button->setGeometry(c.rect);
-      QObject::connect(button.get(), &QAbstractButton::clicked, this,
-                       [this, id = c.id] { OnButton(id); });
-      buttons_[c.id] = std::move(button);
-    }
+QString CDalmoDlg::ModeText() const {
+  const CPhoneButton* mode = Button(control::kMode);
+  return mode ? mode->text() : QString();
+}
 
-    ui::DressButtons([this](int id) { return Button(id); });
-
-    // Tab follows the phone's layout.
-    face_->ApplyFocusOrder([this](int id) -> QWidget* {
-      return id == control::kDisplayArea ? static_cast<QWidget*>(&display_) : Button(id);
-    });
-
-    // Frameless and shaped like the phone.
-    setMask(QRegion(face_->Shape().toFillPolygon().toPolygon()));
-  }
-
-  CPhoneButton* CDalmoDlg::Button(int id) const {
-    const auto it = buttons_.find(id);
-    return it == buttons_.end() ? nullptr : it->second.get();
-  }
-
-  std::vector<CPhoneButton*> CDalmoDlg::Buttons() const {
-    std::vector<CPhoneButton*> all;
-    for (const auto& [id, button] : buttons_) all.push_back(button.get());
-    return all;
-  }
-
-  QString CDalmoDlg::ModeText() const {
-    const CPhoneButton* mode = Button(control::kMode);
-    return mode ? mode->text() : QString();
-  }
-
-  void CDalmoDlg::Relabel() {
-    const ui::UiLanguage& lang = ui::UiLanguage::Instance();
-    setWindowTitle(lang.Text(EditionTitleId(context_.link.State().edition.load())));
-    struct Label {
-      int id;
-      QString text;
-      QString tip;
-    };
-    const bool full = HasFunctionButtons(Layout());
-    if (modeText_.isEmpty()) modeText_ = FromCp1252(phone_.ModeName());
-    QString view = Loaded(kStrView);
-    view.remove(u'&');
-    // Keys with a picture and a name show both, except the hold key of the
-    // basic layout, which has room for the picture only.
-    const Label labels[] = {
-        {control::kOffHook, {}, Loaded(kStrOffHook)},
-        {control::kOnHook, {}, Loaded(kStrOnHook)},
-        {control::kHold, full ? QStringLiteral("HOLD") : QString(), Loaded(kStrHold)},
-        {control::kUp, {}, Loaded(kStrArrowUp)},
-        {control::kDown, {}, Loaded(kStrArrowDown)},
-        {control::kLeft, {}, Loaded(kStrArrowLeft)},
-        {control::kRight, {}, Loaded(kStrArrowRight)},
-        {control::kMute, QStringLiteral("MUTE"), Loaded(kStrMute)},
-        {control::kMessages, Loaded(kStrMessages), Loaded(kStrMessages)},
-        {control::kCalls, tr("Chiamate"), Loaded(kStrCallList)},
-        {control::kYes, Loaded(kStrYes).toUpper(), {}},
-        {control::kNo, Loaded(kStrNo).toUpper(), {}},
-        {control::kClear, Loaded(kStrClearKey), {}},
-        {control::kNd, QStringLiteral("ND"), Loaded(kStrNotDisturb)},
-        {control::kMode, modeText_, Loaded(kStrSetMode)},
-        {control::kAlarm, QStringLiteral("ALARM"), Loaded(kStrAlarm)},
-        {control::kId, QStringLiteral("ID"), Loaded(kStrIdentity)},
-        {control::kUc, QStringLiteral("Uc"), tr("Unified communication")},
-        {control::kView, view, {}},
-        {control::kClose, {}, tr("Chiudi")},
-        {control::kMinimise, {}, tr("Riduci a icona")},
-    };
-    for (const Label& l : labels) {
-      CPhoneButton* b = Button(l.id);
-      if (!b) continue;
-      b->setText(l.text);
-      // The basic layout's keys carry tooltips only on the call keys and the
-      // caption buttons.
-      if (full || l.id == control::kOffHook || l.id == control::kOnHook || l.id == control::kHold ||
-          l.id == control::kClose || l.id == control::kMinimise) {
-        b->setToolTip(l.tip);
-      }
-    }
-    update();
-  }
-
-  void CDalmoDlg::PlaceWindow() {
-    if (const auto rect = ReadWindowRect(context_.store, kPhoneWindow)) {
-      move(rect->left, rect->top);
-    } else {
-      move(kDefaultLeft, kDefaultTop);
+void CDalmoDlg::Relabel() {
+  const ui::UiLanguage& lang = ui::UiLanguage::Instance();
+  setWindowTitle(lang.Text(EditionTitleId(context_.link.State().edition.load())));
+  struct Label {
+    int id;
+    QString text;
+    QString tip;
+  };
+  const bool full = HasFunctionButtons(Layout());
+  if (modeText_.isEmpty()) modeText_ = FromCp1252(phone_.ModeName());
+  QString view = Loaded(kStrView);
+  view.remove(u'&');
+  // Keys with a picture and a name show both, except the hold key of the
+  // basic layout, which has room for the picture only.
+  const Label labels[] = {
+      {control::kOffHook, {}, Loaded(kStrOffHook)},
+      {control::kOnHook, {}, Loaded(kStrOnHook)},
+      {control::kHold, full ? QStringLiteral("HOLD") : QString(), Loaded(kStrHold)},
+      {control::kUp, {}, Loaded(kStrArrowUp)},
+      {control::kDown, {}, Loaded(kStrArrowDown)},
+      {control::kLeft, {}, Loaded(kStrArrowLeft)},
+      {control::kRight, {}, Loaded(kStrArrowRight)},
+      {control::kMute, QStringLiteral("MUTE"), Loaded(kStrMute)},
+      {control::kMessages, Loaded(kStrMessages), Loaded(kStrMessages)},
+      {control::kCalls, tr("Chiamate"), Loaded(kStrCallList)},
+      {control::kYes, Loaded(kStrYes).toUpper(), {}},
+      {control::kNo, Loaded(kStrNo).toUpper(), {}},
+      {control::kClear, Loaded(kStrClearKey), {}},
+      {control::kNd, QStringLiteral("ND"), Loaded(kStrNotDisturb)},
+      {control::kMode, modeText_, Loaded(kStrSetMode)},
+      {control::kAlarm, QStringLiteral("ALARM"), Loaded(kStrAlarm)},
+      {control::kId, QStringLiteral("ID"), Loaded(kStrIdentity)},
+      {control::kUc, QStringLiteral("Uc"), tr("Unified communication")},
+      {control::kView, view, {}},
+      {control::kClose, {}, tr("Chiudi")},
+      {control::kMinimise, {}, tr("Riduci a icona")},
+  };
+  for (const Label& l : labels) {
+    CPhoneButton* b = Button(l.id);
+    if (!b) continue;
+    b->setText(l.text);
+    // The basic layout's keys carry tooltips only on the call keys and the
+    // caption buttons.
+    if (full || l.id == control::kOffHook || l.id == control::kOnHook || l.id == control::kHold ||
+        l.id == control::kClose || l.id == control::kMinimise) {
+      b->setToolTip(l.tip);
     }
   }
+  update();
+}
 
-  // ---------------------------------------------------------------------------
-  // What the phone shows
-
-  void CDalmoDlg::ShowCursor(uint8_t command, uint8_t position) {
-    display_.SetCursor(command, position);
+void CDalmoDlg::PlaceWindow() {
+  if (const auto rect = ReadWindowRect(context_.store, kPhoneWindow)) {
+    move(rect->left, rect->top);
+  } else {
+    move(kDefaultLeft, kDefaultTop);
   }
+}
 
-  void CDalmoDlg::ShowLamp(PhoneLamp lamp, bool on) {
-    if (CPhoneButton* b = Button(LampControlId(lamp))) b->SetLamp(on);
+// ---------------------------------------------------------------------------
+// What the phone shows
+
+void CDalmoDlg::ShowCursor(uint8_t command, uint8_t position) {
+  display_.SetCursor(command, position);
+}
+
+void CDalmoDlg::ShowLamp(PhoneLamp lamp, bool on) {
+  if (CPhoneButton* b = Button(LampControlId(lamp))) b->SetLamp(on);
+}
+
+void CDalmoDlg::EnableFunctions(const EnableButtonsAction& states) {
+  const std::pair<int, bool> buttons[] = {{control::kNd, states.nd},
+                                          {control::kMode, states.mode},
+                                          {control::kId, states.id},
+                                          {control::kUc, states.uc}};
+  for (const auto& [id, on] : buttons) {
+    if (CPhoneButton* b = Button(id)) b->setEnabled(on);
   }
+}
 
-  void CDalmoDlg::EnableFunctions(const EnableButtonsAction& states) {
-    const std::pair<int, bool> buttons[] = {{control::kNd, states.nd},
-                                            {control::kMode, states.mode},
-                                            {control::kId, states.id},
-                                            {control::kUc, states.uc}};
-    for (const auto& [id, on] : buttons) {
-      if (CPhoneButton* b = Button(id)) b->setEnabled(on);
-    }
+void CDalmoDlg::ShowMode(int, const std::string& name) {
+  modeText_ = FromCp1252(name);
+  if (CPhoneButton* b = Button(control::kMode)) b->setText(modeText_);
+}
+
+void CDalmoDlg::AttractAttention() {
+  if (context_.session.settings.noForegroundOnCall) {
+    // The taskbar entry asks for attention until the user turns to it.
+    QApplication::alert(this, 0);
+    return;
   }
-
-  void CDalmoDlg::ShowMode(int, const std::string& name) {
-    modeText_ = FromCp1252(name);
-    if (CPhoneButton* b = Button(control::kMode)) b->setText(modeText_);
-  }
-
-  void CDalmoDlg::AttractAttention() {
-    if (context_.session.settings.noForegroundOnCall) {
-      // The taskbar entry asks for attention until the user turns to it.
-      QApplication::alert(this, 0);
-      return;
-    }
-    if (isMinimized()) {
-      showNormal();
-    } else {
-      raise();
-      activateWindow();
-    }
-  }
-
-  void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
-
-  void CDalmoDlg::ShowAudioStatus(int stringId) { audioStatus_->SetStatus(stringId); }
-
-  void CDalmoDlg::ShowText(const std::string& text) {
-    busy_.reset();
-    ui::ShowErrorCp1252(nullptr, text);
-  }
-
-  Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
-
-  void CDalmoDlg::LinkLost() {
-    callsOpenAtLoss_ = calls_ && calls_->isVisible();
-    keepAlive_.stop();
-    callTimer_.Stop();
-    tray_->LinkLost();
-    showMinimized();
-    setEnabled(false);
-  }
-
-  bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
-    busy_.reset();
-    if (!CWarningDlg::Ask(nullptr, stringId, code)) return false;
-    keepAlive_.start();
-    busy_.emplace();  // while the phone rebuilds the session
-    return true;
-  }
-
-  void CDalmoDlg::LinkRestored() {
-    busy_.reset();
-    // The session read the directories again.
-    for (DirectoryPanel* panel : {ppdir_.get(), ppdip_.get()}) {
-      if (panel) panel->Refresh();
-    }
-    // The login may have given another object id; the claims write it.
-    UpdateMissedOwner();
-    // With the missed-call manager the call list was emptied and read again
-    // from the database: its panel shows again when it was open, and the
-    // list is shown anew (also with the directory names read again).
-    if (calls_) {
-      if (context_.session.MissedCallsActive() && callsOpenAtLoss_ && !calls_->isVisible()) {
-        calls_->show();
-      }
-      calls_->Refresh();
-    }
-    tray_->LinkRestored();
-    setEnabled(true);
+  if (isMinimized()) {
     showNormal();
+  } else {
     raise();
     activateWindow();
   }
+}
 
-  void CDalmoDlg::Dial(const std::string& number, DialOrigin origin) {
-    phone_.Dial(number, origin);
+void CDalmoDlg::ShowMessage(int stringId) { ui::ShowError(this, Loaded(stringId)); }
+
+void CDalmoDlg::ShowAudioStatus(int stringId) { audioStatus_->SetStatus(stringId); }
+
+void CDalmoDlg::ShowText(const std::string& text) {
+  busy_.reset();
+  ui::ShowErrorCp1252(nullptr, text);
+}
+
+Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
+
+void CDalmoDlg::LinkLost() {
+  callsOpenAtLoss_ = calls_ && calls_->isVisible();
+  keepAlive_.stop();
+  callTimer_.Stop();
+  tray_->LinkLost();
+  showMinimized();
+  setEnabled(false);
+}
+
+bool CDalmoDlg::AskRetry(int stringId, int64_t code) {
+  busy_.reset();
+  if (!CWarningDlg::Ask(nullptr, stringId, code)) return false;
+  keepAlive_.start();
+  busy_.emplace();  // while the phone rebuilds the session
+  return true;
+}
+
+void CDalmoDlg::LinkRestored() {
+  busy_.reset();
+  // The session read the directories again.
+  for (DirectoryPanel* panel : {ppdir_.get(), ppdip_.get()}) {
+    if (panel) panel->Refresh();
   }
-
-  // ---------------------------------------------------------------------------
-  // Keys
-
-  void CDalmoDlg::OnButton(int id) {
-    if (phone_.PressControl(id)) return;
-    switch (id) {
-      case control::kNd:
-      case control::kMode:
-      case control::kId:
-      case control::kUc:
-      case control::kView:
-        OpenMenu(id);
-        break;
-      case control::kClose:
-        close();
-        break;
-      case control::kMinimise:
-        showMinimized();
-        break;
-      case control::kCalls:
-        ToggleCallList();
-        break;
-      case control::kMessages:
-        // The messages panel opens here once it exists.
-        break;
-      default:
-        break;
+  // The login may have given another object id; the claims write it.
+  UpdateMissedOwner();
+  // With the missed-call manager the call list was emptied and read again
+  // from the database: its panel shows again when it was open, and the
+  // list is shown anew (also with the directory names read again).
+  if (calls_) {
+    if (context_.session.MissedCallsActive() && callsOpenAtLoss_ && !calls_->isVisible()) {
+      calls_->show();
     }
+    calls_->Refresh();
   }
+  tray_->LinkRestored();
+  setEnabled(true);
+  showNormal();
+  raise();
+  activateWindow();
+}
 
-  bool CDalmoDlg::ModalDialogOpen() const {
-    return modalOpen_.load() || QApplication::activeModalWidget() != nullptr;
+void CDalmoDlg::Dial(const std::string& number, DialOrigin origin) { phone_.Dial(number, origin); }
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void CDalmoDlg::OnButton(int id) {
+  if (phone_.PressControl(id)) return;
+  switch (id) {
+    case control::kNd:
+    case control::kMode:
+    case control::kId:
+    case control::kUc:
+    case control::kView:
+      OpenMenu(id);
+      break;
+    case control::kClose:
+      close();
+      break;
+    case control::kMinimise:
+      showMinimized();
+      break;
+    case control::kCalls:
+      ToggleCallList();
+      break;
+    case control::kMessages:
+      // The messages panel opens here once it exists.
+      break;
+    default:
+      break;
   }
+}
 
-  bool CDalmoDlg::eventFilter(QObject * watched, QEvent * event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
-      return QWidget::eventFilter(watched, event);
-    }
-    if (phone_.Reconnecting() || ModalDialogOpen() || QApplication::activePopupWidget() ||
-        IsTextInput(watched)) {
-      return QWidget::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (IsListKey(watched, key->key())) return QWidget::eventFilter(watched, event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-      return QWidget::eventFilter(watched, event);
-    }
-    if (key->key() == Qt::Key_Escape) {
-      if (static_cast<QWidget*>(watched)->window() == this) {
-        close();
-        return true;
-      }
-      return QWidget::eventFilter(watched, event);
-    }
-    const QString text = key->text();
-    if (text.size() == 1 && phone_.TypeCharacter(text.at(0).unicode())) return true;
+bool CDalmoDlg::ModalDialogOpen() const {
+  return modalOpen_.load() || QApplication::activeModalWidget() != nullptr;
+}
+
+bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
     return QWidget::eventFilter(watched, event);
   }
-
-  void CDalmoDlg::keyPressEvent(QKeyEvent * event) {
-    if (event->key() == Qt::Key_Escape) {
+  if (phone_.Reconnecting() || ModalDialogOpen() || QApplication::activePopupWidget() ||
+      IsTextInput(watched)) {
+    return QWidget::eventFilter(watched, event);
+  }
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (IsListKey(watched, key->key())) return QWidget::eventFilter(watched, event);
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    return QWidget::eventFilter(watched, event);
+  }
+  if (key->key() == Qt::Key_Escape) {
+    if (static_cast<QWidget*>(watched)->window() == this) {
       close();
-      return;
+      return true;
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
   }
+  const QString text = key->text();
+  if (text.size() == 1 && phone_.TypeCharacter(text.at(0).unicode())) return true;
+  return QWidget::eventFilter(watched, event);
+}
 
-  // ---------------------------------------------------------------------------
-  // Menus
-
-  std::unique_ptr<QMenu> CDalmoDlg::BuildMenu(int controlId) { return menus_.Build(controlId); }
-
-  void CDalmoDlg::OpenMenu(int controlId) {
-    CPhoneButton* button = Button(controlId);
-    if (!button) return;
-    std::unique_ptr<QMenu> menu = BuildMenu(controlId);
-    if (!menu || menu->isEmpty()) return;
-    menu->exec(button->mapToGlobal(QPoint(0, button->height() + 2)));
+void CDalmoDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
   }
+  QWidget::keyPressEvent(event);
+}
 
-  void CDalmoDlg::OnViewCommand(ViewCommand command) {
-    switch (command) {
-      case ViewCommand::Preferences:
-        OpenPreferences();
-        break;
-      case ViewCommand::About:
-        OpenAbout();
-        break;
-      case ViewCommand::SystemDirectory:
-        TogglePanel(DirectoryKind::kSystem);
-        break;
-      case ViewCommand::PrivateDirectory:
-        TogglePanel(DirectoryKind::kPrivate);
-        break;
-      case ViewCommand::ChargesByExtension:
-        OpenCharges(ChargeMode::kPerExtension);
-        break;
-      case ViewCommand::ChargesByAccount:
-        OpenCharges(ChargeMode::kPerAccountCode);
-        break;
-      case ViewCommand::RoomStatus:
-        OpenRoomStatus();
-        break;
-      case ViewCommand::ProgrammableKeys:
-        ToggleKeysPanel();
-    }
+// ---------------------------------------------------------------------------
+// Menus
+
+std::unique_ptr<QMenu> CDalmoDlg::BuildMenu(int controlId) { return menus_.Build(controlId); }
+
+void CDalmoDlg::OpenMenu(int controlId) {
+  CPhoneButton* button = Button(controlId);
+  if (!button) return;
+  std::unique_ptr<QMenu> menu = BuildMenu(controlId);
+  if (!menu || menu->isEmpty()) return;
+  menu->exec(button->mapToGlobal(QPoint(0, button->height() + 2)));
+}
+
+void CDalmoDlg::OnViewCommand(ViewCommand command) {
+  switch (command) {
+    case ViewCommand::Preferences:
+      OpenPreferences();
+      break;
+    case ViewCommand::About:
+      OpenAbout();
+      break;
+    case ViewCommand::SystemDirectory:
+      TogglePanel(DirectoryKind::kSystem);
+      break;
+    case ViewCommand::PrivateDirectory:
+      TogglePanel(DirectoryKind::kPrivate);
+      break;
+    case ViewCommand::ChargesByExtension:
+      OpenCharges(ChargeMode::kPerExtension);
+      break;
+    case ViewCommand::ChargesByAccount:
+      OpenCharges(ChargeMode::kPerAccountCode);
+      break;
+    case ViewCommand::RoomStatus:
+      OpenRoomStatus();
+      break;
+    case ViewCommand::ProgrammableKeys:
+      ToggleKeysPanel();
+      break;
     case ViewCommand::MissedCalls:
       ToggleMissedCalls();
       break;
