@@ -139,6 +139,9 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
                                          context_.link.State().isOperator.load(), this);
     pkeys_->hide();
     if (context_.keys->info.IsLoaded()) pkeys_->BuildList(context_.session.model.extensions);
+    pkeys_->menuRequested = [this](const std::vector<uint16_t>& keys, QPoint globalPos) {
+      OpenRoomMenu(keys, globalPos);
+    };
   }
   CreateMissedPanel();
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
@@ -638,6 +641,43 @@ std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> re
                            false);
         if (panel.Load()) panel.exec();
       }};
+}
+
+CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& keys) {
+  RoomMenuRequest request;
+  LinkClient& link = context_.link;
+  const LinkState& state = link.State();
+  request.context.isOperator = state.isOperator.load();
+  request.context.edition = state.edition.load();
+  if (!context_.keys) return request;
+  const CProgKeyList& list = context_.keys->list;
+  request.context.hotelView = list.HotelView();
+  if (request.context.isOperator) {
+    if (auto word = link.ReadParameter(state.ownId.load(), kParamFlags)) {
+      request.context.mayAssignCharges = (ParseHexNumber(ParameterText(*word)) & 0x80000000u) != 0;
+    }
+  }
+  const CExtInfo& extensions = context_.session.model.extensions;
+  for (uint16_t keyIndex : keys) {
+    const auto key = list.Find(keyIndex);
+    if (!key) continue;
+    RoomMenuKey k;
+    k.extensionKey = (key->keyCode & 0x8000) != 0;
+    if (k.extensionKey) k.extension = extensions.FindById(key->FunctionCode());
+    k.lamp = key->lampState;
+    request.selection.push_back(std::move(k));
+  }
+  return request;
+}
+
+void CDalmoDlg::OpenRoomMenu(const std::vector<uint16_t>& keys, QPoint globalPos) {
+  if (!pkeys_ || !context_.link.State().isOperator.load()) return;
+  const RoomMenuRequest request = RoomMenuFor(keys);
+  if (request.selection.empty()) return;
+  CPkeysDlg* panel = pkeys_.get();
+  auto services = RoomServices([panel] { panel->Refill(); });
+  if (!services) return;
+  RoomMenuRunner::Exec(request.selection, request.context, globalPos, panel, *services);
 }
 
 void CDalmoDlg::OpenRoomStatus() {

@@ -107,6 +107,19 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // `refill` keeps the key list's lamps and labels); nothing without the
   // room event list or the charge views.
   std::optional<RoomMenuServices> RoomServices(std::function<void()> refill);
+  // The keys panel's selection as the room and extension menus see it: each
+  // key's extension-key mark, the extension it watches and its lamp; and the
+  // station's context (operator, hotel view, the charge assignment right
+  // from bit 31 of the own parameter 273, the edition).
+  struct RoomMenuRequest {
+    std::vector<RoomMenuKey> selection;
+    RoomMenuContext context;
+  };
+  RoomMenuRequest RoomMenuFor(const std::vector<uint16_t>& keys);
+  // The keys panel's right click or menu key: the room or extension menu of
+  // the keys at `globalPos`, run through RoomServices with the panel's
+  // refill. Nothing for a station that is no operator.
+  void OpenRoomMenu(const std::vector<uint16_t>& keys, QPoint globalPos);
   // A lost link is being handled.
   bool Reconnecting() const { return phone_.Reconnecting(); }
 

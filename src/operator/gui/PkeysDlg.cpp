@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -110,6 +111,18 @@ void CPkeysDlg::OnLamp(int keyIndex, int state) {
 
 void CPkeysDlg::OnLabel(uint16_t keyIndex, const std::optional<std::string>& label) {
   model_->Label(keyIndex, label);
+}
+
+void CPkeysDlg::Refill() {
+  const std::vector<uint16_t> selected = SelectedKeys();
+  model_->Reload();
+  QItemSelection again;
+  for (int row = 0; row < proxy_->rowCount(); ++row) {
+    const QModelIndex index = proxy_->index(row, 0);
+    const auto key = static_cast<uint16_t>(index.data(KeyListModel::kKeyIndexRole).toUInt());
+    if (std::binary_search(selected.begin(), selected.end(), key)) again.select(index, index);
+  }
+  view_->selectionModel()->select(again, QItemSelectionModel::Select);
 }
 
 void CPkeysDlg::Tick() { model_->Tick(); }

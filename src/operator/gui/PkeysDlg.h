@@ -62,6 +62,9 @@ class CPkeysDlg : public QWidget {
   // From the phone: a lamp report and a label (nothing clears it).
   void OnLamp(int keyIndex, int state);
   void OnLabel(uint16_t keyIndex, const std::optional<std::string>& label);
+  // Shows the key list anew from its keys as they are now, keeping lamps,
+  // labels and the selection (after a room command).
+  void Refill();
   // One flashing tick (the timer's; tests call it).
   void Tick();
 

@@ -126,6 +126,8 @@ struct Simulator::Impl final : CallSink {
   std::vector<ChargeRecord> charges;
   std::map<uint16_t, RoomState> rooms;
   std::vector<RoomEvent> roomEvents;
+  // Lamp states last sent for the logged-in extension's keys (absent: off).
+  std::map<uint16_t, uint8_t> sentLamps;
   size_t chargeRequests = 0;
   size_t chargeStallAfter = 0;
   int spacedCount = 0;
@@ -273,6 +275,55 @@ struct Simulator::Impl final : CallSink {
     QueueAnswerLocked(std::move(items));
   }
 
+  // The lamp an extension key shows: a room's state, or for the extension
+  // in the call with the phone, rapid flashing while it rings and on while
+  // it calls or talks; off otherwise.
+  uint8_t LampOfLocked(uint16_t function) const {
+    if (const auto room = rooms.find(function); room != rooms.end()) {
+      return static_cast<uint8_t>(room->second);
+    }
+    const CallInfo info = call.Info();
+    uint8_t busy = 0;
+    switch (info.state) {
+      case CallState::kRingback:
+        busy = 3;
+        break;
+      case CallState::kRinging:
+      case CallState::kTalking:
+        busy = 1;
+        break;
+      default:
+        return 0;
+    }
+    if (info.number.empty()) return 0;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.id == function && e.number && *e.number == info.number) return busy;
+    }
+    return 0;
+  }
+
+  // Sends the lamps of the logged-in extension's extension keys whose state
+  // differs from what was sent last (0xFE04 lamp commands).
+  void UpdateLampsLocked() {
+    if (!login.loggedIn || clientFd < 0 || silent) return;
+    const uint16_t owner = login.extensionId;
+    for (auto it = memory.lower_bound({owner, param::kKey});
+         it != memory.end() && it->first.first == owner && it->first.second < param::kKey + 1024;
+         ++it) {
+      const uint32_t value = ParseHexWord(it->second);
+      if ((value >> 16) != 1 || (value & 0x8000) == 0) continue;
+      const auto keyIndex = static_cast<uint16_t>(it->first.second - param::kKey);
+      const uint8_t state = LampOfLocked(static_cast<uint16_t>(value & 0xFFFF));
+      const auto sent = sentLamps.find(keyIndex);
+      if ((sent == sentLamps.end() ? 0 : sent->second) == state) continue;
+      sentLamps[keyIndex] = state;
+      const auto command = static_cast<uint8_t>(0xA0 | (state << 2) | ((keyIndex >> 8) & 3));
+      PushLocked(
+          FrameItem(owner, code::kDisplay, {command, static_cast<uint8_t>(keyIndex & 0xFF)}));
+      call.ForgetStatus();
+    }
+  }
+
   // A room command: the new state and, for check-in and check-out, the
   // event in the room's log. False when the id is not a room.
   bool RoomCommandLocked(uint16_t c, uint16_t room) {
@@ -294,6 +345,7 @@ struct Simulator::Impl final : CallSink {
         return false;
     }
     Log("room " + std::to_string(room) + " " + RoomStateName(it->second));
+    UpdateLampsLocked();
     changed.notify_all();
     return true;
   }
@@ -382,6 +434,9 @@ struct Simulator::Impl final : CallSink {
         word = p1 ? (word | 0x100u) : (word & ~0x100u);
         memory[{subject, param::kOwnFlags2}] = TextValue(FormatHex(word));
         Log("hotel view " + std::string(p1 ? "on" : "off"));
+        // The panel tells its view when it opens, with its lamps all off:
+        // every lamp that is on goes out again.
+        sentLamps.clear();
         break;
       }
       case code::kCallRecords: {
@@ -412,6 +467,7 @@ struct Simulator::Impl final : CallSink {
         }
         break;
     }
+    UpdateLampsLocked();
   }
 
   static constexpr uint16_t kHotelViewCode = 0xFE1A;
@@ -468,6 +524,7 @@ struct Simulator::Impl final : CallSink {
     for (size_t i = 1; i < payload.size() && payload[i] != 0; ++i)
       login.number.push_back(static_cast<char>(payload[i]));
     login.loggedIn = false;
+    sentLamps.clear();
     call.LoggedOut();
     std::vector<OutItem> items;
     const Extension* ext = scenario.FindExtension(login.number);
@@ -587,6 +644,7 @@ struct Simulator::Impl final : CallSink {
       auto now = Clock::now();
       if (auto due = call.Deadline(); due && *due <= now) {
         call.Tick(now);
+        UpdateLampsLocked();
         changed.notify_all();
         continue;
       }
@@ -968,6 +1026,7 @@ bool Simulator::RingIn(const std::string& callerNumber, const std::string& name)
   std::lock_guard lk(impl_->mu);
   if (impl_->clientFd < 0) return false;
   bool ok = impl_->call.RingIn(callerNumber, name);
+  impl_->UpdateLampsLocked();
   impl_->changed.notify_all();
   return ok;
 }
@@ -975,6 +1034,7 @@ bool Simulator::RingIn(const std::string& callerNumber, const std::string& name)
 bool Simulator::AnswerCall() {
   std::lock_guard lk(impl_->mu);
   bool ok = impl_->call.RemoteAnswer();
+  impl_->UpdateLampsLocked();
   impl_->changed.notify_all();
   return ok;
 }
@@ -982,6 +1042,7 @@ bool Simulator::AnswerCall() {
 bool Simulator::HangUpRemote() {
   std::lock_guard lk(impl_->mu);
   bool ok = impl_->call.RemoteHangUp();
+  impl_->UpdateLampsLocked();
   impl_->changed.notify_all();
   return ok;
 }

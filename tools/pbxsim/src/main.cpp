@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CallHandler.h"
+#include "pbxsim/Generators.h"
 #include "pbxsim/Simulator.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr const char* kUsage =
     "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA] [--generate-missed N]\n"
     "              [--generate-call-records EXT N]...\n"
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
+    "              [--generate-keys N] [--generate-room-events N]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
@@ -340,6 +342,8 @@ int main(int argc, char** argv) {
   unsigned long generateMissed = 0;
   std::vector<std::pair<std::string, unsigned long>> generatedRecords;
   unsigned long generateCharges = 0, chargeSeed = 1, chargeStallAfter = 0;
+  std::optional<unsigned long> generateKeys;
+  unsigned long generateRoomEvents = 0;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -455,6 +459,18 @@ int main(int argc, char** argv) {
         std::cerr << "pbxsim: bad number of missed calls\n";
         return 2;
       }
+    } else if (a == "--generate-keys") {
+      unsigned long n = 0;
+      if (!ParseNumber(value(), 2048, n)) {
+        std::cerr << "pbxsim: bad number of keys (0-2048)\n";
+        return 2;
+      }
+      generateKeys = n;
+    } else if (a == "--generate-room-events") {
+      if (!ParseNumber(value(), 1000000, generateRoomEvents)) {
+        std::cerr << "pbxsim: bad number of room events\n";
+        return 2;
+      }
     } else if (a == "--generate-charges") {
       if (!ParseNumber(value(), 10000000, generateCharges)) {
         std::cerr << "pbxsim: bad number of charge records\n";
@@ -503,6 +519,26 @@ int main(int argc, char** argv) {
                                            static_cast<uint32_t>(chargeSeed))) {
       scenario.AddCharge(std::move(r));
     }
+  }
+  if (generateKeys) {
+    // The keys of the first operator.
+    std::string number;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.grants.operatorFlag && e.number) {
+        number = *e.number;
+        break;
+      }
+    }
+    if (number.empty() ||
+        !pbxsim::GenerateKeys(scenario, number, static_cast<int>(*generateKeys))) {
+      std::cerr << "pbxsim: --generate-keys: the scenario has no operator\n";
+      return 2;
+    }
+  }
+  if (generateRoomEvents &&
+      !pbxsim::GenerateRoomEvents(scenario, static_cast<int>(generateRoomEvents))) {
+    std::cerr << "pbxsim: --generate-room-events: the scenario has no rooms\n";
+    return 2;
   }
   if (keepAliveMs) scenario.SetKeepAlivePeriod(std::chrono::milliseconds(*keepAliveMs));
   for (auto& m : services) scenario.AddMediaService(std::move(m));
