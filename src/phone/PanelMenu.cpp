@@ -36,7 +36,8 @@ bool ViewCommandAvailable(ViewCommand command) {
   return command == ViewCommand::SystemDirectory || command == ViewCommand::PrivateDirectory ||
          command == ViewCommand::Preferences || command == ViewCommand::About ||
          command == ViewCommand::ChargesByExtension || command == ViewCommand::ChargesByAccount ||
-         command == ViewCommand::RoomStatus || command == ViewCommand::MissedCalls;
+         command == ViewCommand::RoomStatus || command == ViewCommand::MissedCalls ||
+         command == ViewCommand::ProgrammableKeys;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,

@@ -252,6 +252,11 @@ try:
         if event.source == disp or (event.source is not None and event.source.name == "Display"):
             heard.append(str(event.any_data))
     pyatspi.Registry.registerEventListener(on_text, "object:text-changed")
+    # The registry tells the phone of the new listener on its own time: let
+    # that settle before the call comes, or its first changes go unheard.
+    settle = GLib.MainLoop()
+    GLib.timeout_add(1500, lambda: settle.quit() or False)
+    settle.run()
     commands.write("ring 202 Cucina\n")
     commands.flush()
     loop = GLib.MainLoop()

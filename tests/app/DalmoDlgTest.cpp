@@ -554,11 +554,11 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
   ASSERT_NE(view, nullptr);
   QStringList texts;
   for (QAction* a : view->actions()) texts << a->text();
-  EXPECT_EQ(
-      texts,
-      (QStringList{QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
-                   QStringLiteral("&Documentazione addebiti"), QStringLiteral("&Preferenze..."),
-                   QString::fromUtf8("&Informazioni su ...")}));
+  EXPECT_EQ(texts,
+            (QStringList{
+                QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
+                QStringLiteral("&Tasti programmabili"), QStringLiteral("&Documentazione addebiti"),
+                QStringLiteral("&Preferenze..."), QString::fromUtf8("&Informazioni su ...")}));
   EXPECT_EQ(B(control::kView)->text(), QStringLiteral("Visualizza"));
 }
 

@@ -1,6 +1,5 @@
 #include "accounting/gui/PchrgDlg.h"
 
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "accounting/gui/ChrgFilterDlg.h"
 #include "base/StringIds.h"
 #include "base/gui/BusyCursor.h"
+#include "base/gui/ExportDialogs.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
 #include "base/gui/PrintRange.h"
@@ -224,37 +224,21 @@ void CPchrgDlg::UpdateTotals() {
 }
 
 void CPchrgDlg::Export() {
-  QString filter = Loaded(kStrCsvFilter);
-  filter = filter.left(filter.indexOf(u'|'));  // "Name (*.csv)|*.csv||"
-  QFileDialog dialog(this, Loaded(kStrExportTitle), QString(), filter);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  (void)ExportTo(dialog.selectedFiles().first());
+  if (const auto path = ui::AskExportFile(this)) (void)ExportTo(*path);
 }
 
 ChargeExportResult CPchrgDlg::ExportTo(const QString& path) {
   const auto ask = [this] {
-    ui::MessageBoxCall call;
-    call.icon = QMessageBox::Question;
-    call.title = Loaded(kStrExportTitle);
-    call.text = Loaded(kStrAskHeader);
-    call.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    call.defaultButton = QMessageBox::Cancel;
-    switch (ui::ShowMessageBox(this, call)) {
-      case QMessageBox::Yes:
-        return ExportHeaderChoice::kYes;
-      case QMessageBox::No:
-        return ExportHeaderChoice::kNo;
-      default:
-        return ExportHeaderChoice::kCancel;
-    }
+    const auto answer = ui::AskExportHeader(this, QMessageBox::Cancel);
+    return answer == QMessageBox::Yes  ? ExportHeaderChoice::kYes
+           : answer == QMessageBox::No ? ExportHeaderChoice::kNo
+                                       : ExportHeaderChoice::kCancel;
   };
   const ChargeExportResult result =
       View().Export(path.toLocal8Bit().toStdString(), ui::UiLanguage::Instance().Current(), ask);
-  if (result == ChargeExportResult::kCannotOpen) ui::ShowError(this, Loaded(kStrFileOpenError));
-  if (result == ChargeExportResult::kWriteFailed) ui::ShowError(this, Loaded(kStrFileWriteError));
+  if (result == ChargeExportResult::kCannotOpen || result == ChargeExportResult::kWriteFailed) {
+    ui::ShowExportError(this, result == ChargeExportResult::kCannotOpen);
+  }
   return result;
 }
 
