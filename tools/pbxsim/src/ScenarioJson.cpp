@@ -577,9 +577,9 @@ Scenario Scenario::FromJson(const std::string& text) {
   Scenario s;
   CheckKeys(j, "scenario",
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
-             "lines", "routes", "records", "mediaServices", "media", "dialPauseMs", "ringIn",
-             "directory", "callRecords", "charges", "charging", "groups", "rooms",
-             "roomEvents", "storedNumbers"});
+             "lines",   "routes",      "records",       "mediaServices", "media",     "dialPauseMs",
+             "ringIn",  "directory",   "callRecords",   "charges",       "charging",  "groups",
+             "rooms",   "roomEvents",  "storedNumbers"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));

@@ -44,9 +44,9 @@ inline constexpr uint16_t kSpeedDial = 0x0300;        // + short number, owner =
 inline constexpr uint16_t kGroupLabel = 0x2401;       // owner = group
 inline constexpr uint16_t kGroupDescription = 0x2402;
 inline constexpr uint16_t kGroupMembers = 0x2404;  // NUL-terminated hexadecimal extension ids
-inline constexpr uint16_t kKey = 0x0800;              // + key index, owner = extension
-inline constexpr uint16_t kStoredNumber = 9217;       // owner = the key's function code
-inline constexpr uint16_t kOwnFlags2 = 274;           // bit 8: the keys' hotel view
+inline constexpr uint16_t kKey = 0x0800;           // + key index, owner = extension
+inline constexpr uint16_t kStoredNumber = 9217;    // owner = the key's function code
+inline constexpr uint16_t kOwnFlags2 = 274;        // bit 8: the keys' hotel view
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
