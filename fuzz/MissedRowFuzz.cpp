@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDbRow.h"
 #include "history/MissedCalls.h"
 
 namespace {
@@ -23,22 +24,11 @@ void Check(bool rule) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zy;
-  size_t at = 0;
-  auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
-  const unsigned fields = byte() & 15;
-  std::vector<std::string> texts(fields);
-  std::vector<const char*> values(fields);
-  std::vector<unsigned long> lengths(fields);
-  for (unsigned i = 0; i < fields; ++i) {
-    const bool isNull = byte() & 1;
-    size_t n = byte();
-    if (n > size - at) n = size - at;
-    texts[i].assign(reinterpret_cast<const char*>(data + at), n);
-    at += n;
-    values[i] = isNull ? nullptr : texts[i].c_str();
-    lengths[i] = isNull ? 0 : n;
-  }
-  const DbRow row(values.data(), lengths.data(), fields);
+  const fuzz::FuzzDbRow input(data, size);
+  const unsigned fields = input.fields;
+  const std::vector<std::string>& texts = input.texts;
+  const std::vector<const char*>& values = input.values;
+  const DbRow row = input.Row();
   const auto f = ParseMissedRow(row);
   if (!f) return 0;
   // Kept only with every position it reads present.
