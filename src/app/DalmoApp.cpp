@@ -231,6 +231,7 @@ int CDalmoApp::RunPhoneWindow() {
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
                              &chargeInfo_, &charge_,      &roomInfo_};
   context.keys = keys_.get();
+  context.auxCharges = &auxInfo_;
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

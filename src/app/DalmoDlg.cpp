@@ -640,7 +640,8 @@ std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> re
         panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
                            false);
         if (panel.Load()) panel.exec();
-      }};
+      },
+      context_.auxCharges};
 }
 
 CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& keys) {
@@ -652,6 +653,7 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;
   request.context.hotelView = list.HotelView();
+  request.context.assignCharge = context_.auxCharges != nullptr;
   if (request.context.isOperator) {
     if (auto word = link.ReadParameter(state.ownId.load(), kParamFlags)) {
       request.context.mayAssignCharges = (ParseHexNumber(ParameterText(*word)) & 0x80000000u) != 0;

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace zy {
 
+class CAuxchInfo;
 class CChargeData;
 class CChargeInfo;
 class CRoomInfo;
@@ -70,6 +71,9 @@ struct PhoneWindowContext {
   CRoomInfo* roomInfo = nullptr;
   // The programmable keys the keys panel shows; null: no panel.
   ProgrammableKeys* keys = nullptr;
+  // The PBX's auxiliary charge table the charge assignment reads; null: no
+  // charge assignment.
+  CAuxchInfo* auxCharges = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -231,16 +231,15 @@ bool CPauxchDlg::eventFilter(QObject* watched, QEvent* event) {
 bool AuxchDialog::Open(AuxchDialogContext context, std::span<const uint16_t> extensionIds,
                        QWidget* parent, std::atomic<bool>& modalOpen) {
   if (extensionIds.empty()) return false;
-  modalOpen = true;
+  const bool was = modalOpen.exchange(true);
   CPauxchDlg dialog(context, extensionIds.front(), parent);
-  if (!dialog.Load()) {
-    modalOpen = false;
-    return false;
+  const bool loaded = dialog.Load();
+  if (loaded) {
+    if (dialog.Sheet().Size() > 0) dialog.Table()->selectRow(0);
+    dialog.exec();
   }
-  if (dialog.Sheet().Size() > 0) dialog.Table()->selectRow(0);
-  dialog.exec();
-  modalOpen = false;
-  return true;
+  modalOpen = was;
+  return loaded;
 }
 
 }  // namespace zy

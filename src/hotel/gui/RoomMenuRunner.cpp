@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "accounting/gui/PauxchDlg.h"
 #include "base/SettingsStore.h"
 #include "base/StringIds.h"
 #include "base/gui/Language.h"
@@ -140,9 +141,16 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       ShowCharges(services, ids);
       break;
     }
+    case kMenuRoomAssignCharge:
+    case kMenuExtAssignCharge:
+      // The room, or the first of the selected keys.
+      if (services.auxCharges) {
+        (void)AuxchDialog::Open({services.link, *services.auxCharges, services.extensions}, ids,
+                                parent, services.modalOpen);
+      }
+      break;
     default:
-      // Check-in, group, alarm and charge assignment have no dialog yet and
-      // are never offered.
+      // Check-in, group and alarm have no dialog yet and are never offered.
       break;
   }
 }

@@ -1,8 +1,8 @@
 // The room and extension menus of the programmable keys panel as Qt menus,
 // and what each command does: check-out (the rooms' charge panel, then
 // their WiFi credentials deleted), room ready, the room status panel and
-// the charge panel. The keys panel hands over its selection; the refill of
-// its key list comes back through a callback.
+// the charge panel, and the charge assignment dialog. The keys panel hands over its selection; the
+// refill of its key list comes back through a callback.
 //
 // Threading: window thread.
 #pragma once
@@ -23,6 +23,7 @@ class QWidget;
 
 namespace zy {
 
+class CAuxchInfo;
 class CChargeInfo;
 class CExtInfo;
 class CRoomInfo;
@@ -41,6 +42,9 @@ struct RoomMenuServices {
   // The charge panel of the extensions, per extension and without
   // clearing; returns when it closes.
   std::function<void(std::span<const uint16_t>)> showCharges;
+  // The auxiliary charge table of the charge assignment; null: the command
+  // does nothing.
+  CAuxchInfo* auxCharges = nullptr;
 };
 
 class RoomMenuRunner {
