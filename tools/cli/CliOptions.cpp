@@ -75,6 +75,11 @@ const char* const kUsage =
     "                      stays S seconds printing KEY INDEX STATE ICON and\n"
     "                      LABEL INDEX TEXT|- as the key panel applies them\n"
     "  press N             presses the programmable key with index N (0-2047)\n"
+    "  aux EXT [+CODE|-CODE|+CODE=PRICE|-CODE=PRICE]...\n"
+    "                      charges (+) or credits (-) one item of the auxiliary charge\n"
+    "                      CODE to extension EXT, PRICE (\"12,50\") for a free-price\n"
+    "                      item; prints TITLE|, ROW|code|description|price|quantity|total\n"
+    "                      and FE28|subject|code|price|quantity|sign per frame sent\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
