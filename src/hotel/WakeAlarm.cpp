@@ -30,7 +30,8 @@ uint16_t MakeTime(unsigned hour, unsigned minute) {
 
 uint16_t ParseAlarmBox(std::string_view text) {
   text = text.substr(0, kAlarmBoxChars);
-  if (text.empty()) return kNoAlarmTime;
+  // Blanks only are what a box without a time shows: still no time.
+  if (text.find_first_not_of(' ') == std::string_view::npos) return kNoAlarmTime;
   std::size_t sep = 0;
   while (sep < text.size() && IsDigit(text[sep])) ++sep;
   if (sep < text.size()) {

@@ -51,7 +51,7 @@ inline constexpr std::array<std::string_view, 11> kAlarmChoices = {
     "06.00", "06.30", "07.00", "07.30", "08.00", "08.30",
     "09.00", "09.30", "10.00", "10.30", "11.00"};
 
-// A time box's text as a time: empty is kNoAlarmTime; "h.m" (any non-digit
+// A time box's text as a time: empty or blanks only is kNoAlarmTime; "h.m" (any non-digit
 // separating them) or an all-digit "hhmm"; hour clamped to 23, minute to
 // 59; only the first kAlarmBoxChars characters count.
 uint16_t ParseAlarmBox(std::string_view text);
