@@ -257,6 +257,8 @@ TEST_F(KeysRoomMenuTest, AStationThatIsNoOperatorGetsNoMenu) {
 
 TEST_F(KeysRoomMenuTest, TheRoomMenuSetsAWakeUpAlarm) {
   Open(true, false);
+  // The PBX's alarm clock stands still: the alarm set here does not ring.
+  sim->SetAlarmClock([] { return std::chrono::system_clock::time_point{}; });
   window->KeysPanel()->SetHotelView(true);
   QList<int> ids;
   WhenMenu(kMenuRoomAlarm, ids);

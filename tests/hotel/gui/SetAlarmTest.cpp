@@ -57,6 +57,8 @@ class SetAlarmTest : public SimLinkTest {
     s.SetRecord(0x30, 270, "700");  // 101: one-shot 07:00
     s.SetRecord(0x31, 271, "800");  // 102: daily 08:00
     StartWith(std::move(s), 300ms);
+    // The PBX's alarm clock stands still: no alarm rings by itself here.
+    sim->SetAlarmClock([] { return std::chrono::system_clock::time_point{}; });
     SessionFlags flags;
     LoginParams p;
     p.extension = "200";
