@@ -4,6 +4,9 @@
 // empty box, OK's writes and deletes checked in the PBX's memory and room
 // log, a PBX that does not answer, and the room menu's command with the
 // modal flag raised around the dialog.
+//
+// With ZY_SCREENSHOT_DIR set (and a real display, e.g. under Xvfb), the
+// Screenshots case writes pictures of the dialog in both languages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -281,6 +285,21 @@ TEST_F(SetAlarmTest, RoomMenuOpensItWithTheModalFlag) {
   const auto items = BuildRoomMenu(std::span(&key, 1), context);
   EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                           [](const RoomMenuItem& i) { return i.id == kMenuRoomAlarm; }));
+}
+
+TEST_F(SetAlarmTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QDir().mkpath(out);
+  for (bool english : {false, true}) {
+    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    CSetAlarm d(link, Ext({0x30, 0x31}));
+    ASSERT_TRUE(d.Load());
+    d.show();
+    QTest::qWait(200);
+    EXPECT_TRUE(d.grab().save(out + (english ? "/alarm-en.png" : "/alarm-it.png")));
+  }
 }
 
 }  // namespace
