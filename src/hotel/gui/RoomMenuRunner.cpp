@@ -10,6 +10,7 @@
 #include "base/gui/MessageBox.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/ProomDlg.h"
+#include "hotel/gui/SetAlarm.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
@@ -149,8 +150,12 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
                                 parent, services.modalOpen);
       }
       break;
+    case kMenuRoomAlarm:
+    case kMenuExtAlarm:
+      (void)OpenAlarmDialog(services.link, services.extensions, ids, services.modalOpen, parent);
+      break;
     default:
-      // Check-in, group and alarm have no dialog yet and are never offered.
+      // Check-in and group have no dialog yet and are never offered.
       break;
   }
 }
