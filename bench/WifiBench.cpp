@@ -9,7 +9,11 @@
 #include <string>
 
 #include "hotel/WifiGateway.h"
+#include "hotel/WifiLoadStep.h"
 #include "hotel/WifiRequests.h"
+#include "link/LinkClient.h"
+#include "pbxsim/Simulator.h"
+#include "phone/Session.h"
 #include "platform/CurlHttpClient.h"
 #include "support/WifiGatewayProcess.h"
 
@@ -127,5 +131,44 @@ void BM_AccountsNewConnections(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAccounts);
 }
 BENCHMARK(BM_AccountsNewConnections)->Unit(benchmark::kMillisecond);
+
+// The login's model load with the WiFi step (range 1) against a gateway
+// that hangs on every request, or without WiFi (range 0).
+void BM_LoginWithHangingGateway(benchmark::State& state) {
+  const bool withWifi = state.range(0) != 0;
+  pbxsim::Simulator sim(pbxsim::Scenario::Generate(200));
+  sim.SetReceivedLimit(64);
+  zy::test::WifiGatewayProcess gw;
+  if (!sim.Start(0) || !gw.Start({"--fault", "all=hang"})) {
+    return state.SkipWithError("simulator or gateway");
+  }
+  zy::CurlHttpClient http;
+  zy::WifiGateway wifi(http);
+  zy::WifiConfig config;
+  config.mode = zy::kWifiLan;
+  config.lanHost = "127.0.0.1";
+  config.port = gw.Port();
+  config.password = "secret";
+  for (auto _ : state) {
+    zy::LinkClient link;
+    link.SetPbxAddress("127.0.0.1", sim.Port());
+    if (!link.OpenLink()) return state.SkipWithError("no link");
+    zy::LoginParams params{"200", "1234", 20000, 16};
+    zy::SessionFlags flags;
+    zy::PbxModel model;
+    if (withWifi) zy::AttachWifiStartup(model, [&] { wifi.StartAsync(config); });
+    if (!zy::Login(link, params, flags).ok || !zy::LoadModel(link, model, true)) {
+      return state.SkipWithError("login failed");
+    }
+    state.PauseTiming();
+    if (withWifi && !wifi.Busy()) state.SkipWithError("the check did not wait on the gateway");
+    link.Close();
+    sim.WaitForDisconnect(std::chrono::seconds(5));
+    state.ResumeTiming();
+  }
+  wifi.Shutdown();
+  state.SetLabel(withWifi ? "hanging gateway" : "without WiFi");
+}
+BENCHMARK(BM_LoginWithHangingGateway)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
