@@ -40,9 +40,12 @@ class CliWifiTest : public ::testing::Test {
            {"WifiPassword", "secret"}});
   }
   CliRun Run(const std::string& args) const {
-    return zy::test::RunShell("XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_CONFIG_DIRS=" +
-                              (dir / "etc").string() + " " ZY_BINARY_DIR "/tools/cli/zyphone-cli " +
-                              args + " 2>/dev/null </dev/null");
+    // The gateway is reached directly, whatever proxy the run has.
+    return zy::test::RunShell(
+        "env -u http_proxy -u https_proxy -u HTTPS_PROXY -u all_proxy "
+        "-u ALL_PROXY XDG_CONFIG_HOME=" +
+        (dir / "config").string() + " XDG_CONFIG_DIRS=" + (dir / "etc").string() +
+        " " ZY_BINARY_DIR "/tools/cli/zyphone-cli " + args + " 2>/dev/null </dev/null");
   }
 
   std::filesystem::path dir;
