@@ -28,6 +28,7 @@ class CRoomInfo;
 class PhoneAudio;
 struct Directories;
 struct ProgrammableKeys;
+class WifiGateway;
 namespace ui {
 class UiLinkEventSink;
 }
@@ -74,6 +75,9 @@ struct PhoneWindowContext {
   // The PBX's auxiliary charge table the charge assignment reads; null: no
   // charge assignment.
   CAuxchInfo* auxCharges = nullptr;
+  // The WiFi service of the hotspot gateway (state, plans, accounts); null:
+  // no WiFi.
+  WifiGateway* wifi = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;
