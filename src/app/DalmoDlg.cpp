@@ -649,6 +649,8 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   const LinkState& state = link.State();
   request.context.isOperator = state.isOperator.load();
   request.context.edition = state.edition.load();
+  request.context.checkIn = true;
+  request.context.group = true;
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;
   request.context.hotelView = list.HotelView();

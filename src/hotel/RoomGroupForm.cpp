@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/StringIds.h"
+#include "hotel/GroupFile.h"
 #include "hotel/RoomText.h"
 #include "link/DataMemCache.h"
 #include "link/FrameBuilders.h"
@@ -252,7 +253,7 @@ RoomGroupResult RoomGroupForm::Accept(LinkClient& link, const RoomGroupServices&
         !services.writeDescription(group, description_)) {
       const std::string name = services.descriptionFileName ? services.descriptionFileName(group)
                                                             : std::to_string(group);
-      Show(services, true, LoadFormatted(kStrGroupFileFailed, {name}, language_));
+      Show(services, true, LoadFormatted(kStrGroupFileUnwritable, {name}, language_));
     }
   }
 

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+
 #include "base/StringTable.h"
 #include "model/ExtInfo.h"
 
@@ -136,6 +138,20 @@ struct RoomGroupResult {
   std::vector<uint16_t> wifiRooms;    // account, charge and credentials done
   bool linkLost = false;              // a frame could not be sent: stopped there
 };
+
+class CAuxchInfo;
+class WifiGateway;
+struct WifiConfig;
+
+// The services of the phone: the description files of `folder`, the
+// auxiliary charge table (reloaded over `link`) and, when given, the WiFi
+// gateway with its settings. `show` is left to the caller.
+RoomGroupServices StandardRoomGroupServices(LinkClient& link, CAuxchInfo& charges,
+                                            std::filesystem::path folder, WifiGateway* gateway,
+                                            const WifiConfig* config);
+// The plans check-in offers: the gateway's list when its service is active
+// and has loaded plans, else none.
+std::vector<WifiPlanOffer> OfferedPlans(const WifiGateway* gateway);
 
 class RoomGroupForm {
  public:

@@ -9,6 +9,7 @@
 #include "base/gui/MessageBox.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/ProomDlg.h"
+#include "hotel/gui/RoomgrpDlg.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
@@ -128,8 +129,10 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
     case kMenuRoomStatus: {
       if (!ServiceActive(services, parent)) return;
       const ModalScope modal(services.modalOpen);
-      CProomDlg panel({services.link, services.rooms, services.charges, services.extensions, {}},
-                      ids, false, parent);
+      PlanDescription plans = services.planDescriptions ? services.planDescriptions() : nullptr;
+      CProomDlg panel(
+          {services.link, services.rooms, services.charges, services.extensions, std::move(plans)},
+          ids, false, parent);
       if (panel.Load()) panel.exec();
       break;
     }
@@ -140,9 +143,31 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       ShowCharges(services, ids);
       break;
     }
+    case kMenuRoomCheckIn:
+    case kMenuRoomGroup:
+    case kMenuExtGroup: {
+      const bool checkIn = id == kMenuRoomCheckIn;
+      std::vector<CExtEntry> members;
+      for (uint16_t e : ids) {
+        if (auto found = services.extensions.FindById(e)) members.push_back(std::move(*found));
+      }
+      if (members.empty()) return;
+      RoomGroupServices group =
+          services.groupServices ? services.groupServices() : RoomGroupServices{};
+      std::vector<WifiPlanOffer> plans;
+      if (services.wifiPlans) plans = services.wifiPlans();
+      {
+        const ModalScope modal(services.modalOpen);
+        CRoomgrpDlg dialog(services.link, std::move(members), checkIn, std::move(group), parent);
+        if (dialog.Load(std::move(plans))) dialog.exec();
+      }
+      // The rooms' new lamp states.
+      if (checkIn && services.refill) services.refill();
+      break;
+    }
     default:
-      // Check-in, group, alarm and charge assignment have no dialog yet and
-      // are never offered.
+      // Alarm and charge assignment have no dialog yet and are never
+      // offered.
       break;
   }
 }
