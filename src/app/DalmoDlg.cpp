@@ -651,6 +651,7 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   request.context.edition = state.edition.load();
   request.context.checkIn = true;
   request.context.group = true;
+  request.context.alarm = true;
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;
   request.context.hotelView = list.HotelView();

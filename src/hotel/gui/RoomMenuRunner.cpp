@@ -10,6 +10,7 @@
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/ProomDlg.h"
 #include "hotel/gui/RoomgrpDlg.h"
+#include "hotel/gui/SetAlarm.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
@@ -165,9 +166,12 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       if (checkIn && services.refill) services.refill();
       break;
     }
+    case kMenuRoomAlarm:
+    case kMenuExtAlarm:
+      (void)OpenAlarmDialog(services.link, services.extensions, ids, services.modalOpen, parent);
+      break;
     default:
-      // Alarm and charge assignment have no dialog yet and are never
-      // offered.
+      // Charge assignment has no dialog yet and is never offered.
       break;
   }
 }
