@@ -15,6 +15,7 @@
 #include "base/gui/BusyCursor.h"
 #include "base/gui/Language.h"
 #include "base/gui/MessageBox.h"
+#include "hotel/WifiLoadStep.h"
 #include "media/AudioDevice.h"
 #include "media/DeviceSettings.h"
 #include "media/gui/SpeakersDlg.h"
@@ -55,6 +56,13 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   // The keys are step 4 of the model load; their labels come to the panel.
   keys_ = std::make_unique<ProgrammableKeys>(&directories_.system);
   AttachKeys(session_.model, keys_->info);
+  // Step 6 of every model load (the login and each reconnection): the WiFi
+  // check starts on the window thread, which reads the settings, and the
+  // load goes on without waiting for the gateway.
+  AttachWifiStartup(session_.model, [this] {
+    QMetaObject::invokeMethod(
+        qApp, [this] { StartWifi(); }, Qt::QueuedConnection);
+  });
   if (!RegisterKeyHandlers(link_, keys_->route, sink_)) {
     qWarning("zyphone: the key labels have no handler");
   }
@@ -231,6 +239,7 @@ int CDalmoApp::RunPhoneWindow() {
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
                              &chargeInfo_, &charge_,      &roomInfo_};
   context.keys = keys_.get();
+  context.wifi = &wifi_;
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -244,6 +253,8 @@ int CDalmoApp::RunPhoneWindow() {
   }
   QApplication::setQuitOnLastWindowClosed(true);
   window->show();
+  // The window's start checks the gateway again (in the background).
+  StartWifi();
   DeliverNumbers();
   return QApplication::exec();
 }
@@ -276,6 +287,8 @@ void CDalmoApp::Shutdown() {
   // the accelerator tables go (once they exist); the missed-call manager
   // gives back its claims and stops; the local command pipe stops last.
   pipe_->SetPhone({});
+  // A WiFi check in progress ends at once; nothing waits for the gateway.
+  wifi_.Shutdown();
   phoneWindow_.reset();
   audio_.reset();
   if (session_.addressResolved) link_.Close();
@@ -284,10 +297,13 @@ void CDalmoApp::Shutdown() {
   if (calls_->SaveCalls() == CallStoreSave::kFailed) {
     DebugTrace("the call list could not be saved; the store before stays");
   }
+  wifi_.ClearPlans();
   instance_.reset();
   StopMissedCalls(true);
   StopPipe();
 }
+
+void CDalmoApp::StartWifi() { wifi_.StartAsync(ReadWifiConfig(*store_)); }
 
 bool CDalmoApp::StartPipe(QWidget* parent) { return pipeStep_->Start(parent); }
 

@@ -39,10 +39,12 @@
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
 #include "hotel/RoomEntry.h"
+#include "hotel/WifiGateway.h"
 #include "link/LinkClient.h"
 #include "operator/KeyLabels.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
+#include "platform/CurlHttpClient.h"
 #include "platform/LocalCommandServer.h"
 
 class QWidget;
@@ -81,6 +83,9 @@ class CDalmoApp {
   // login.
   bool StartPipe(QWidget* parent);
   void StopPipe();
+  // The WiFi start-up check with the settings as they are now, on the WiFi
+  // service's worker (window thread).
+  void StartWifi();
   void TestLog(const QString& line) const;
 
   std::unique_ptr<SettingsStore> store_;
@@ -95,6 +100,10 @@ class CDalmoApp {
   CRoomInfo roomInfo_;
   // The programmable keys: the label handlers point here.
   std::unique_ptr<ProgrammableKeys> keys_;
+  // The hotspot gateway's client and the WiFi service; before the link and
+  // the session, whose load step starts the service's check.
+  CurlHttpClient http_;
+  WifiGateway wifi_{http_};
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

@@ -27,6 +27,7 @@ class CRoomInfo;
 class PhoneAudio;
 struct Directories;
 struct ProgrammableKeys;
+class WifiGateway;
 namespace ui {
 class UiLinkEventSink;
 }
@@ -70,6 +71,9 @@ struct PhoneWindowContext {
   CRoomInfo* roomInfo = nullptr;
   // The programmable keys the keys panel shows; null: no panel.
   ProgrammableKeys* keys = nullptr;
+  // The WiFi service of the hotspot gateway (state, plans, accounts); null:
+  // no WiFi.
+  WifiGateway* wifi = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -18,7 +18,7 @@ constexpr std::string_view kProgramName = "Dalmo";
 constexpr SettingsRoot M = SettingsRoot::Machine;
 constexpr SettingsRoot U = SettingsRoot::User;
 
-constexpr std::array<SettingInfo, 37> kSettings = {{
+constexpr std::array<SettingInfo, 39> kSettings = {{
     {kSettingIpAddress, M},
     {kSettingConnectToIp, M},
     {kSettingPort, M},
@@ -56,6 +56,8 @@ constexpr std::array<SettingInfo, 37> kSettings = {{
     {kSettingWifiIpAddress, M},
     {kSettingWifiPassword, M},
     {kSettingChPort, M},
+    {kSettingWifiLanHost, M},
+    {kSettingWifiPort, M},
 }};
 
 bool IsBlank(char c) {

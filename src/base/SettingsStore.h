@@ -109,6 +109,10 @@ inline constexpr std::string_view kSettingWifiEnable = "WifiEnable";
 inline constexpr std::string_view kSettingWifiIpAddress = "WifiIpAddress";
 inline constexpr std::string_view kSettingWifiPassword = "WifiPassword";
 inline constexpr std::string_view kSettingChPort = "ChPort";
+// The hotspot gateway's host name on the local network, and a port in
+// place of the gateway's usual one (80 or 443).
+inline constexpr std::string_view kSettingWifiLanHost = "WifiLanHost";
+inline constexpr std::string_view kSettingWifiPort = "WifiPort";
 
 inline constexpr std::string_view kPhoneWindow = "Phone window";
 inline constexpr std::string_view kPkeysWindow = "Pkeys window";

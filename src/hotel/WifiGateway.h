@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "base/HttpClient.h"
+#include "base/StringTable.h"
 #include "hotel/PrototypeInfo.h"
 #include "hotel/WifiRequests.h"
 
@@ -45,8 +46,8 @@ struct [[nodiscard]] WifiAccount {
 };
 
 // The check-in dialog's text of a failed creation: "Errore %04d-%ld" with
-// code -1 and the detail.
-std::string WifiErrorText(const WifiAccount& account);
+// code -1 and the detail (Windows-1252).
+std::string WifiErrorText(const WifiAccount& account, Language language = Language::Italian);
 
 class WifiGateway {
  public:
@@ -64,7 +65,8 @@ class WifiGateway {
   // the state to the mode. Returns the new state. Never throws or shows.
   int RunStartup(const WifiConfig& config);
   // The same on the worker; a start-up in progress is aborted first. `done`
-  // runs on the worker with the new state (not when aborted).
+  // runs on the worker with the new state (not when aborted); it must not
+  // start another start-up itself.
   void StartAsync(const WifiConfig& config, std::function<void(int state)> done = {});
   // Waits until no start-up runs.
   void WaitIdle();
@@ -100,7 +102,12 @@ class WifiGateway {
   std::thread worker_;
   bool running_ = false;
   bool shutDown_ = false;
+  // Serialises StartAsync and Shutdown (the login's worker and the window
+  // thread may both start a check).
+  std::mutex startMutex_;
+  // Ends the start-up in progress; ends account creations too at shutdown.
   std::atomic<bool> abort_{false};
+  std::atomic<bool> shutdownAbort_{false};
 };
 
 }  // namespace zy

@@ -26,6 +26,12 @@
 
 namespace zy {
 
+// Texts of the WiFi service.
+inline constexpr int kStrWifiError = 62010;     // "Errore %1-%2": code and detail
+inline constexpr int kStrWifiOff = 62011;       // the service is not configured
+inline constexpr int kStrWifiNoAnswer = 62012;  // the start-up check failed
+inline constexpr int kStrWifiNoPlan = 62013;    // no plan of that id is offered
+
 // The four requests ($1$ is always the API password).
 inline constexpr std::string_view kWifiCheckTemplate =
     "/api/?op=api_module&api_password=$1$&module=device_status";
@@ -37,10 +43,7 @@ inline constexpr std::string_view kWifiAddTemplate =
 // The creator of every account made here.
 inline constexpr std::string_view kWifiCreator = "ruvov";
 
-// Machine settings of the endpoint: the gateway's host name on the local
-// network (mode 1) and a port in place of 80 or 443.
-inline constexpr std::string_view kSettingWifiLanHost = "WifiLanHost";
-inline constexpr std::string_view kSettingWifiPort = "WifiPort";
+// The gateway's host name on the local network when "WifiLanHost" is absent.
 inline constexpr std::string_view kDefaultWifiLanHost = "hotspot.local";
 
 // The WiFi modes of "WifiEnable".

@@ -38,7 +38,7 @@ class SettingsStoreTest : public ::testing::Test {
 
 TEST(SettingsTable, HoldsEveryNameOnceWithItsRoot) {
   const auto table = SettingsTable();
-  EXPECT_EQ(table.size(), 37u);
+  EXPECT_EQ(table.size(), 39u);
   std::set<std::string_view> names;
   for (const SettingInfo& info : table) EXPECT_TRUE(names.insert(info.name).second) << info.name;
 
@@ -49,7 +49,9 @@ TEST(SettingsTable, HoldsEveryNameOnceWithItsRoot) {
     EXPECT_EQ(info.root, user.count(info.name) ? kUser : kMachine) << info.name;
   }
   EXPECT_EQ(table.front().name, "Ip Address");
-  EXPECT_EQ(table.back().name, "ChPort");
+  EXPECT_EQ(table[36].name, "ChPort");
+  EXPECT_EQ(table[37].name, "WifiLanHost");
+  EXPECT_EQ(table.back().name, "WifiPort");
 }
 
 TEST(SettingsTable, UnknownNameBelongsToTheUserRoot) {

@@ -133,8 +133,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (o.command == "tariff") {
-      o.args.push_back(a);  // the tariff commands read their own options
+    if (o.command == "tariff" || o.command == "wifi") {
+      o.args.push_back(a);  // these commands read their own options
     } else if (a == "--host") {
       auto v = value(i, a);
       if (!v) return std::nullopt;

@@ -19,6 +19,7 @@
 #include "DirCommand.h"
 #include "MissedCommand.h"
 #include "TariffCommands.h"
+#include "WifiCommand.h"
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeDocumentation.h"
 #include "accounting/ChargeInfo.h"
@@ -979,6 +980,7 @@ int Run(int argc, char** argv) {
   const Options& o = *options;
   if (o.command == "help") {
     std::fputs(kUsage, stdout);
+    std::fputs(kWifiUsage, stdout);
     return kExitOk;
   }
   const SettingsStore* stored = nullptr;
@@ -988,6 +990,7 @@ int Run(int argc, char** argv) {
 #endif
   if (o.command == "tariff") return RunTariff(o.args, stored);
   if (o.command == "db") return RunDbCommand(o, stored);
+  if (o.command == "wifi") return RunWifi(o.args, stored);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
