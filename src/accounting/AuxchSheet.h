@@ -33,6 +33,16 @@ namespace zy {
 class CExtInfo;
 class LinkClient;
 
+// Texts of the charge assignment.
+inline constexpr int kStrAuxTitle = 61950;       // "Assegna addebiti a: "
+inline constexpr int kStrAuxNotSent = 61951;     // the link went down while sending
+inline constexpr int kStrAuxNoSuchCode = 61952;  // %1 = the code asked for
+inline constexpr int kStrAuxBadAmount = 61953;   // %1 = the amount typed
+inline constexpr int kStrAuxPriceFixed = 61954;  // %1 = a fixed-price code given a price
+inline constexpr int kStrAuxNoChange = 61955;    // %1 = the code left as it was
+inline constexpr int kStrAuxIds[] = {kStrAuxTitle,     kStrAuxNotSent,    kStrAuxNoSuchCode,
+                                     kStrAuxBadAmount, kStrAuxPriceFixed, kStrAuxNoChange};
+
 inline constexpr int32_t kAuxMaxQuantity = 255;
 inline constexpr int32_t kAuxMinQuantity = -254;
 // The largest typed amount, in cents; more counts as 0.

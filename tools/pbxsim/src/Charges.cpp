@@ -49,6 +49,13 @@ ChargeRecord ChargeOrCredit(uint16_t owner, const ChargeTime& start, bool credit
           ChargePayload(0, start, {extensionText, a, FormatHex(accountCode)})};
 }
 
+ChargeRecord AssignedCharge(uint16_t owner, const ChargeTime& time,
+                            const std::string& extensionText, uint16_t chargeCode, uint16_t price,
+                            uint8_t quantity, uint8_t sign) {
+  const int64_t amount = int64_t{quantity} * int64_t{price};
+  return ChargeOrCredit(owner, time, sign == 0, extensionText, amount, chargeCode);
+}
+
 std::optional<uint16_t> ChargeAccountCode(const ChargeRecord& r) {
   size_t index;
   if (r.code == code::kChargeExternal) {

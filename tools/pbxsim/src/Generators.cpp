@@ -102,4 +102,17 @@ bool GenerateRoomEvents(Scenario& scenario, int count, uint32_t seed) {
   return true;
 }
 
+bool GenerateAuxCharges(Scenario& scenario, int count) {
+  if (count < 0 || count > 32768) return false;
+  uint32_t code = 0;
+  for (int i = 1; i <= count; ++i) {
+    do {
+      ++code;
+    } while ((code & 0x100) != 0);
+    const uint16_t price = i % 7 == 0 ? 0 : static_cast<uint16_t>(50 + (i * 37) % 4950);
+    scenario.AddAuxCharge(static_cast<uint16_t>(code), price, "Voce " + std::to_string(i));
+  }
+  return true;
+}
+
 }  // namespace pbxsim

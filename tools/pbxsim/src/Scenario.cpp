@@ -175,6 +175,11 @@ void Scenario::SetRawRecord(uint16_t owner, uint16_t param, std::vector<uint8_t>
   records_[{owner, param}] = std::move(value);
 }
 
+void Scenario::AddAuxCharge(uint16_t code, uint16_t priceCents, const std::string& description) {
+  SetRecordTexts(static_cast<uint16_t>(code | 0x100), param::kAuxCharge,
+                 {FormatHex(priceCents), description});
+}
+
 void Scenario::EraseRecord(uint16_t owner, uint16_t param) { records_.erase({owner, param}); }
 
 void Scenario::SetSystemOptions(uint32_t word) {

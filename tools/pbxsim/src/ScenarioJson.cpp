@@ -520,6 +520,26 @@ static void ParseRooms(const json& c, Scenario& s) {
   }
 }
 
+// "auxCharges": [{"code", "price" (cents, 0 = free price), "description"}]:
+// records 0x2E01 of owner code | 0x100.
+static void ParseAuxCharges(const json& c, Scenario& s) {
+  const json& arr = Array(c, "auxCharges");
+  for (size_t i = 0; i < arr.size(); ++i) {
+    const std::string w = At("auxCharges", i);
+    CheckKeys(arr[i], w, {"code", "price", "description"});
+    if (!arr[i].contains("code") || !arr[i].contains("price")) {
+      Fail(w, "needs \"code\" and \"price\"");
+    }
+    const uint16_t code = Word(arr[i]["code"], w + ".code");
+    if (code & 0x100) Fail(w + ".code", "bit 8 is the owner's mark");
+    const uint16_t price = Word(arr[i]["price"], w + ".price");
+    std::string description;
+    if (arr[i].contains("description"))
+      description = Text(arr[i]["description"], w + ".description");
+    s.AddAuxCharge(code, price, description);
+  }
+}
+
 // "roomEvents": [{"room" or "number", "code", "time": "YYYY-MM-DD hh:mm:ss", "text",
 // "result", "attempt", "alarm": "hh:mm", "actor"} or {"room", "code", "hex"}].
 static void ParseRoomEvents(const json& c, Scenario& s) {
@@ -579,7 +599,7 @@ Scenario Scenario::FromJson(const std::string& text) {
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines",   "routes",      "records",       "mediaServices", "media",     "dialPauseMs",
              "ringIn",  "directory",   "callRecords",   "charges",       "charging",  "groups",
-             "rooms",   "roomEvents",  "storedNumbers"});
+             "rooms",   "roomEvents",  "storedNumbers", "auxCharges"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -712,6 +732,7 @@ Scenario Scenario::FromJson(const std::string& text) {
   if (j.contains("charging")) ParseChargePlan(j["charging"], s);
   if (j.contains("charges")) ParseCharges(j["charges"], s);
   if (j.contains("rooms")) ParseRooms(j["rooms"], s);
+  if (j.contains("auxCharges")) ParseAuxCharges(j["auxCharges"], s);
   if (j.contains("roomEvents")) ParseRoomEvents(j["roomEvents"], s);
   if (j.contains("ringIn")) {
     const json& r = j["ringIn"];

@@ -275,6 +275,31 @@ struct Simulator::Impl final : CallSink {
     QueueAnswerLocked(std::move(items));
   }
 
+  // 0xFE28: a charge (sign 1) or credit (sign 0) of quantity × price for
+  // the extension `subject`, kept as a 0xFE34/0xFE35 record that its
+  // charge query returns. Sent without an answer.
+  void AssignChargeLocked(uint16_t subject, uint16_t chargeCode, uint16_t price,
+                          const std::vector<uint8_t>& payload) {
+    if (payload.size() < 2) {
+      Log("charge assignment without quantity and sign ignored");
+      return;
+    }
+    std::string number;
+    for (const auto& e : scenario.Extensions()) {
+      if (e.id == subject && e.number) number = *e.number;
+    }
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    const ChargeTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    charges.push_back(
+        AssignedCharge(subject, t, number, chargeCode, price, payload[0], payload[1]));
+    Log("charge " + std::string(payload[1] ? "" : "credit ") + "code " +
+        std::to_string(chargeCode) + " " + std::to_string(payload[0]) + " x " +
+        std::to_string(price) + " to " + (number.empty() ? std::to_string(subject) : number));
+  }
+
   // The lamp an extension key shows: a room's state, or for the extension
   // in the call with the phone, rapid flashing while it rings and on while
   // it calls or talks; off otherwise.
@@ -450,6 +475,9 @@ struct Simulator::Impl final : CallSink {
       case code::kChargesOfExtension:
       case code::kChargesOfAccount:
         HandleChargeRequestLocked(c, subject, p2);
+        break;
+      case code::kChargeAssignment:
+        AssignChargeLocked(subject, p1, p2, payload);
         break;
       case code::kDeleteCallRecords: {
         call.ClearRecords(subject);

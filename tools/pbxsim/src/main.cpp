@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "              [--call-handler HOST:PORT:USER:PASSWORD:SCHEMA] [--generate-missed N]\n"
     "              [--generate-call-records EXT N]...\n"
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
-    "              [--generate-keys N] [--generate-room-events N]\n"
+    "              [--generate-keys N] [--generate-room-events N] [--aux-charges N]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
@@ -362,6 +362,7 @@ int main(int argc, char** argv) {
   unsigned long generateCharges = 0, chargeSeed = 1, chargeStallAfter = 0;
   std::optional<unsigned long> generateKeys;
   unsigned long generateRoomEvents = 0;
+  unsigned long auxCharges = 0;
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -489,6 +490,11 @@ int main(int argc, char** argv) {
         std::cerr << "pbxsim: bad number of room events\n";
         return 2;
       }
+    } else if (a == "--aux-charges") {
+      if (!ParseNumber(value(), 32768, auxCharges)) {
+        std::cerr << "pbxsim: bad number of auxiliary charges (0-32768)\n";
+        return 2;
+      }
     } else if (a == "--generate-charges") {
       if (!ParseNumber(value(), 10000000, generateCharges)) {
         std::cerr << "pbxsim: bad number of charge records\n";
@@ -556,6 +562,10 @@ int main(int argc, char** argv) {
   if (generateRoomEvents &&
       !pbxsim::GenerateRoomEvents(scenario, static_cast<int>(generateRoomEvents))) {
     std::cerr << "pbxsim: --generate-room-events: the scenario has no rooms\n";
+    return 2;
+  }
+  if (auxCharges && !pbxsim::GenerateAuxCharges(scenario, static_cast<int>(auxCharges))) {
+    std::cerr << "pbxsim: --aux-charges: too many\n";
     return 2;
   }
   if (keepAliveMs) scenario.SetKeepAlivePeriod(std::chrono::milliseconds(*keepAliveMs));

@@ -24,6 +24,7 @@ inline constexpr uint16_t kChargeCharge = 0xFE34;
 inline constexpr uint16_t kChargeCredit = 0xFE35;
 inline constexpr uint16_t kChargesOfExtension = 0xFE16;
 inline constexpr uint16_t kChargesOfAccount = 0xFE17;
+inline constexpr uint16_t kChargeAssignment = 0xFE28;
 }  // namespace code
 
 struct ChargeTime {
@@ -64,6 +65,12 @@ ChargeRecord ExternalCharge(uint16_t owner, const ChargeTime& start, const std::
 // is written with a '-'.
 ChargeRecord ChargeOrCredit(uint16_t owner, const ChargeTime& start, bool credit,
                             const std::string& extensionText, int64_t amount, uint16_t accountCode);
+// What the PBX keeps for a charge assignment (0xFE28) to an extension: a
+// charge (sign 1) or a credit (sign 0) of quantity × price cents with the
+// charge code as its account code, at `time`.
+ChargeRecord AssignedCharge(uint16_t owner, const ChargeTime& time,
+                            const std::string& extensionText, uint16_t chargeCode, uint16_t price,
+                            uint8_t quantity, uint8_t sign);
 // The account code a record is selected by with 0xFE17 (external calls,
 // charges and credits whose code field reads).
 std::optional<uint16_t> ChargeAccountCode(const ChargeRecord& record);

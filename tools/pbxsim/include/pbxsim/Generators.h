@@ -24,4 +24,10 @@ namespace pbxsim {
 // (the gaps from `seed`). False when the scenario has no rooms.
 [[nodiscard]] bool GenerateRoomEvents(Scenario& scenario, int count, uint32_t seed = 1);
 
+// Adds `count` auxiliary charges "Voce N" with the codes from 1 that leave
+// bit 8 clear (the bit the owner adds); every seventh is free-price, the
+// others cost from 0,50 to 49,99. False for a count above the codes there
+// are (32768).
+[[nodiscard]] bool GenerateAuxCharges(Scenario& scenario, int count);
+
 }  // namespace pbxsim

@@ -47,6 +47,7 @@ inline constexpr uint16_t kGroupMembers = 0x2404;  // NUL-terminated hexadecimal
 inline constexpr uint16_t kKey = 0x0800;           // + key index, owner = extension
 inline constexpr uint16_t kStoredNumber = 9217;    // owner = the key's function code
 inline constexpr uint16_t kOwnFlags2 = 274;        // bit 8: the keys' hotel view
+inline constexpr uint16_t kAuxCharge = 0x2E01;     // owner = charge code | 0x100
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
@@ -269,6 +270,11 @@ class Scenario {
                           const std::string& plan) {
     SetRecordTexts(room, kRoomCredentialsParam, {user, password, plan});
   }
+
+  // An auxiliary charge: record 0x2E01 of owner `code` | 0x100 holding the
+  // unit price in cents (upper-case hexadecimal, 0 = free price) and the
+  // description (Windows-1252), each with its NUL.
+  void AddAuxCharge(uint16_t code, uint16_t priceCents, const std::string& description);
 
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
