@@ -6,6 +6,7 @@
 #include "base/StringIds.h"
 #include "hotel/GroupFile.h"
 #include "hotel/RoomText.h"
+#include "hotel/WifiRequests.h"
 #include "link/DataMemCache.h"
 #include "link/FrameBuilders.h"
 #include "link/LinkClient.h"

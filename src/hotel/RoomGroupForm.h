@@ -46,7 +46,6 @@ class LinkClient;
 // Texts of the dialog (string table ids).
 inline constexpr int kStrNoGroup = 61990;            // "Nessun gruppo"
 inline constexpr int kStrGroupTitle = 61991;         // "Assegna gruppo a: "
-inline constexpr int kStrWifiError = 61992;          // "Errore %1-%2"
 inline constexpr int kStrWifiAccount = 61993;        // "WiFi per camera %1 %2 username:%3 ..."
 inline constexpr int kStrPlanLine = 61994;           // "€ %1,%2 - %3"
 inline constexpr int kStrRoomUnanswered = 61995;     // 311 followed by the extension

@@ -110,7 +110,7 @@ TEST(RoomGroupFormTest, TypedGroupNumberFillsTheDescription) {
 }
 
 TEST(RoomGroupFormTest, TextsExistInBothLanguages) {
-  for (int id : {kStrNoGroup, kStrGroupTitle, kStrWifiError, kStrWifiAccount, kStrPlanLine,
+  for (int id : {kStrNoGroup, kStrGroupTitle, kStrWifiAccount, kStrPlanLine,
                  kStrRoomUnanswered, kStrCheckInUnanswered, kStrRoomSendFailed, kStrWifiNoPlans,
                  kStrGroupFileUnwritable}) {
     EXPECT_FALSE(LoadString(id, Language::Italian).empty()) << id;
