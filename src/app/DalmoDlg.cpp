@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <array>
 
+#include "accounting/AuxchInfo.h"
 #include "accounting/gui/ChooseAcc.h"
 #include "accounting/gui/ChooseExt.h"
 #include "accounting/gui/PchrgDlg.h"
@@ -30,7 +31,10 @@
 #include "history/MissedCalls.h"
 #include "history/gui/PcalsDlg.h"
 #include "history/gui/PmcalDlg.h"
+#include "hotel/RoomGroupForm.h"
 #include "hotel/RoomText.h"
+#include "hotel/WifiGateway.h"
+#include "hotel/WifiRequests.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
 #include "operator/gui/PkeysDlg.h"
@@ -626,7 +630,7 @@ void CDalmoDlg::OpenCharges(ChargeMode mode) {
 std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> refill) {
   if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return std::nullopt;
   const CExtInfo& extensions = context_.session.model.extensions;
-  return RoomMenuServices{
+  std::optional<RoomMenuServices> services = RoomMenuServices{
       context_.link,
       *context_.roomInfo,
       *context_.chargeInfo,
@@ -641,6 +645,35 @@ std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> re
                            false);
         if (panel.Load()) panel.exec();
       }};
+  // Check-in and group: the description files of the data folder (the
+  // working folder), the auxiliary charge table as the PBX has it now and
+  // the gateway with the settings as they are now.
+  WifiGateway* wifi = context_.wifi;
+  SettingsStore& store = context_.store;
+  LinkClient& link = context_.link;
+  services->groupServices = [&link, wifi, &store] {
+    auto charges = std::make_shared<CAuxchInfo>();
+    auto config = std::make_shared<WifiConfig>(ReadWifiConfig(store));
+    RoomGroupServices s = StandardRoomGroupServices(link, *charges, {}, wifi, config.get());
+    // The table and the settings live as long as the services.
+    s.reloadCharges = [&link, charges] { return charges->Load(link); };
+    s.chargePrice = [charges](uint16_t code) -> std::optional<int64_t> {
+      const auto e = charges->FindByCode(code);
+      if (!e) return std::nullopt;
+      return e->unitPrice;
+    };
+    return s;
+  };
+  services->wifiPlans = [wifi] { return OfferedPlans(wifi); };
+  services->planDescriptions = [&link]() -> PlanDescription {
+    auto charges = std::make_shared<CAuxchInfo>();
+    if (!charges->Load(link)) return nullptr;
+    return [charges](uint16_t code) {
+      const auto e = charges->FindByCode(code);
+      return e ? e->description : std::string();
+    };
+  };
+  return services;
 }
 
 CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& keys) {
