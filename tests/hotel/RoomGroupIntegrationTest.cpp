@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "accounting/AuxchInfo.h"
 #include "base/StringIds.h"
 #include "hotel/GroupFile.h"
 #include "hotel/RoomGroupForm.h"
@@ -268,6 +269,47 @@ TEST_F(RoomGroupTest, LostLinkIsNamedAndStopsThere) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, LoadFormatted(kStrRoomSendFailed, {"101-Camera 101"}));
   EXPECT_FALSE(ReadGroupDescription(folder, 3).has_value());
+}
+
+TEST_F(RoomGroupTest, FailedChargeTableReloadSendsNothingSoOkAgainChecksInOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start({"10", "10", "10"}, {std::nullopt, std::nullopt, std::nullopt}));
+  CAuxchInfo charges;
+  services.reloadCharges = [&] { return charges.Load(link); };
+  services.chargePrice = [&](uint16_t code) -> std::optional<int64_t> {
+    const auto e = charges.FindByCode(code);
+    if (!e) return std::nullopt;
+    return e->unitPrice;
+  };
+  int accounts = 0;
+  services.createAccount = [&](const std::string& room, int32_t) {
+    ++accounts;
+    WifiAccountResult r;
+    r.code = -1;  // the gateway is not the point here: the loop stops at once
+    r.user = room;
+    return r;
+  };
+  RoomGroupForm form(Members(1), true);
+  ASSERT_TRUE(form.Open(link, {{12, "Giornaliero"}}, services));
+  ASSERT_TRUE(form.WifiOffered());
+  form.SetWifiRequested(true);
+  form.ChoosePlan(0);
+  sim->SetUnanswered(pbxsim::code::kRangeRead, true);
+  sim->ClearReceived();
+  RoomGroupResult r = form.Accept(link, services);
+  EXPECT_FALSE(r.close);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], (RoomGroupMessage{true, LoadString(kStrCannotLoadLists)}));
+  EXPECT_EQ(CountReceived(pbxsim::code::kCheckIn), 0u);
+  EXPECT_TRUE(Writes(kParamFlags).empty());
+  EXPECT_EQ(accounts, 0);
+
+  // OK again once the PBX answers: one check-in.
+  sim->SetUnanswered(pbxsim::code::kRangeRead, false);
+  shown.clear();
+  r = form.Accept(link, services);
+  EXPECT_TRUE(r.close);
+  EXPECT_EQ(CountReceived(pbxsim::code::kCheckIn), 1u);
+  EXPECT_EQ(accounts, 1);
 }
 
 }  // namespace
