@@ -1,6 +1,7 @@
 #include "CheckinCommand.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,11 @@ int RunRoomGroupCommand(LinkClient& link, const CExtInfo& extensions, const Opti
   WifiGateway gateway(http);
   if (config.mode != kWifiOff) (void)gateway.RunStartup(config);
 
+  // The phone's data folder may not exist yet on this machine.
+  if (!folder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
   CAuxchInfo charges;
   RoomGroupServices services = StandardRoomGroupServices(link, charges, folder, &gateway, &config);
   bool failed = false;
