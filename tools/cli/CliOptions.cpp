@@ -81,6 +81,12 @@ const char* const kUsage =
     "                      stays S seconds printing KEY INDEX STATE ICON and\n"
     "                      LABEL INDEX TEXT|- as the key panel applies them\n"
     "  press N             presses the programmable key with index N (0-2047)\n"
+    "  alarm EXT... [--once T|off] [--daily T|off]\n"
+    "                      the wake-up alarms of the extensions (numbers) as\n"
+    "                      TITLE|, ONCE|enabled|box and DAILY|enabled|box; T ticks\n"
+    "                      the alarm and is typed into its box, off unticks it; then\n"
+    "                      the same lines again and OK (ERR|text when refused)\n"
+    "  alarm-parse T...    how each text reads as an alarm time: T|box|hex or T|box|-\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -223,7 +229,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
                (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
                 o.command == "rooms" || o.command == "keys" || o.command == "checkin" ||
-                o.command == "group")) {
+                o.command == "group" || o.command == "alarm" || o.command == "alarm-parse")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "AlarmCommand.h"
 #include "CheckinCommand.h"
 #include "CliOptions.h"
 #include "DbCommands.h"
@@ -970,6 +971,27 @@ int Press(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// alarm EXT... [--once T|off] [--daily T|off] (AlarmCommand.h).
+int Alarm(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+  std::string error;
+  const auto command = ParseAlarmArgs(o.args, error);
+  if (!command) {
+    std::fprintf(stderr, "zyphone-cli: alarm: %s\n", error.c_str());
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  CExtInfo extensions;
+  if (!extensions.Load(link)) return NoAnswer(link, events);
+  return RunAlarm(link, extensions, link.State().isOperator.load(), *command, stdout);
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -991,11 +1013,12 @@ int Run(int argc, char** argv) {
   if (o.command == "tariff") return RunTariff(o.args, stored);
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command == "wifi") return RunWifi(o.args, stored);
+  if (o.command == "alarm-parse") return RunAlarmParse(o.args, stdout);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
-      o.command != "checkin" && o.command != "group") {
+      o.command != "checkin" && o.command != "group" && o.command != "alarm") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1073,6 +1096,7 @@ int Run(int argc, char** argv) {
   if (o.command == "missed") return Missed(link, events, o, settings, stored);
   if (o.command == "keys") return Keys(link, events, o, settings, keyParts);
   if (o.command == "press") return Press(link, events, o, settings);
+  if (o.command == "alarm") return Alarm(link, events, o, settings);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);
