@@ -1628,4 +1628,79 @@
         <translation>Being called back</translation>
     </message>
 </context>
+<context>
+    <name>CPauxchDlg</name>
+    <message>
+        <source>Codice</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Descrizione</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Costo</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Quantità</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>Totale</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>Addebiti</source>
+        <translation>Charges</translation>
+    </message>
+    <message>
+        <source>Le voci di addebito: i tasti più e meno aggiungono o tolgono una unità della voce scelta</source>
+        <translation>The charge items: the plus and minus keys add or take off one unit of the chosen item</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Aggiunge una unità, o l&apos;importo del prezzo, alla voce</source>
+        <translation>Adds one unit, or the amount of the price, to the item</translation>
+    </message>
+    <message>
+        <source>Togli</source>
+        <translation>Take off</translation>
+    </message>
+    <message>
+        <source>Toglie una unità, o l&apos;importo del prezzo, dalla voce</source>
+        <translation>Takes one unit, or the amount of the price, off the item</translation>
+    </message>
+    <message>
+        <source>&amp;Prezzo (x,xx)</source>
+        <translation>&amp;Price (x,xx)</translation>
+    </message>
+    <message>
+        <source>Prezzo (x,xx)</source>
+        <translation>Price (x,xx)</translation>
+    </message>
+    <message>
+        <source>Importo in euro delle voci a prezzo libero, con la virgola prima dei centesimi</source>
+        <translation>Amount in euros of the free-price items, with a comma before the cents</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Invia gli addebiti e chiude</source>
+        <translation>Sends the charges and closes</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chiude senza addebitare</source>
+        <translation>Closes without charging</translation>
+    </message>
+</context>
 </TS>

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "accounting/ChargeText.h"
 #include "base/StringIds.h"
 #include "link/FrameBuilders.h"
 #include "model/ExtInfo.h"
@@ -76,12 +77,7 @@ std::vector<AuxchFrame> AuxFramesOf(const CAuxchEntry& row) {
 
 std::string AuxTitle(uint16_t extensionId, const CExtInfo& extensions, Language language) {
   std::string title = LoadString(kStrAuxTitle, language);
-  if (auto ext = extensions.FindById(extensionId)) {
-    title += ' ';
-    title += ext->number;
-    title += '-';
-    title += ext->name;
-  }
+  if (extensions.FindById(extensionId)) title += " " + ExtensionLabelById(extensions, extensionId);
   return title;
 }
 

@@ -240,6 +240,7 @@ int CDalmoApp::RunPhoneWindow() {
                              &chargeInfo_, &charge_,      &roomInfo_};
   context.keys = keys_.get();
   context.wifi = &wifi_;
+  context.auxCharges = &auxInfo_;
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounting/AuxchInfo.h"
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
 #include "app/PhoneWindow.h"
@@ -98,6 +99,8 @@ class CDalmoApp {
   // handlers are registered with the link, which goes first.
   CChargeInfo chargeInfo_;
   CRoomInfo roomInfo_;
+  // The auxiliary charge table (charge assignment, check-in's WiFi prices).
+  CAuxchInfo auxInfo_;
   // The programmable keys: the label handlers point here.
   std::unique_ptr<ProgrammableKeys> keys_;
   // The hotspot gateway's client and the WiFi service; before the link and

@@ -644,31 +644,35 @@ std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> re
         panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
                            false);
         if (panel.Load()) panel.exec();
-      }};
+      },
+      context_.auxCharges};
   // Check-in and group: the description files of the data folder (the
-  // working folder), the auxiliary charge table as the PBX has it now and
+  // working folder), the auxiliary charge table reloaded from the PBX and
   // the gateway with the settings as they are now.
   WifiGateway* wifi = context_.wifi;
   SettingsStore& store = context_.store;
   LinkClient& link = context_.link;
-  services->groupServices = [&link, wifi, &store] {
-    auto charges = std::make_shared<CAuxchInfo>();
-    auto config = std::make_shared<WifiConfig>(ReadWifiConfig(store));
-    RoomGroupServices s = StandardRoomGroupServices(link, *charges, {}, wifi, config.get());
-    // The table and the settings live as long as the services.
-    s.reloadCharges = [&link, charges] { return charges->Load(link); };
-    s.chargePrice = [charges](uint16_t code) -> std::optional<int64_t> {
-      const auto e = charges->FindByCode(code);
+  CAuxchInfo* table = context_.auxCharges;
+  services->groupServices = [&link, wifi, &store, table] {
+    const WifiConfig config = ReadWifiConfig(store);
+    if (table) return StandardRoomGroupServices(link, *table, {}, wifi, &config);
+    // No process-wide table: one that lives as long as the services.
+    auto own = std::make_shared<CAuxchInfo>();
+    RoomGroupServices s = StandardRoomGroupServices(link, *own, {}, wifi, &config);
+    s.reloadCharges = [&link, own] { return own->Load(link); };
+    s.chargePrice = [own](uint16_t code) -> std::optional<int64_t> {
+      const auto e = own->FindByCode(code);
       if (!e) return std::nullopt;
       return e->unitPrice;
     };
     return s;
   };
   services->wifiPlans = [wifi] { return OfferedPlans(wifi); };
-  services->planDescriptions = [&link]() -> PlanDescription {
-    auto charges = std::make_shared<CAuxchInfo>();
+  services->planDescriptions = [&link, table]() -> PlanDescription {
+    auto own = std::make_shared<CAuxchInfo>();
+    CAuxchInfo* charges = table ? table : own.get();
     if (!charges->Load(link)) return nullptr;
-    return [charges](uint16_t code) {
+    return [charges, own](uint16_t code) {
       const auto e = charges->FindByCode(code);
       return e ? e->description : std::string();
     };
@@ -688,6 +692,7 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;
   request.context.hotelView = list.HotelView();
+  request.context.assignCharge = context_.auxCharges != nullptr;
   if (request.context.isOperator) {
     if (auto word = link.ReadParameter(state.ownId.load(), kParamFlags)) {
       request.context.mayAssignCharges = (ParseHexNumber(ParameterText(*word)) & 0x80000000u) != 0;

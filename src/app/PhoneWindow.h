@@ -21,6 +21,7 @@ class QWidget;
 
 namespace zy {
 
+class CAuxchInfo;
 class CChargeData;
 class CChargeInfo;
 class CRoomInfo;
@@ -74,6 +75,9 @@ struct PhoneWindowContext {
   // The WiFi service of the hotspot gateway (state, plans, accounts); null:
   // no WiFi.
   WifiGateway* wifi = nullptr;
+  // The PBX's auxiliary charge table the charge assignment reads; null: no
+  // charge assignment.
+  CAuxchInfo* auxCharges = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

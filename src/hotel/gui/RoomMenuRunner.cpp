@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "accounting/gui/PauxchDlg.h"
 #include "base/SettingsStore.h"
 #include "base/StringIds.h"
 #include "base/gui/Language.h"
@@ -170,8 +171,15 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
     case kMenuExtAlarm:
       (void)OpenAlarmDialog(services.link, services.extensions, ids, services.modalOpen, parent);
       break;
+    case kMenuRoomAssignCharge:
+    case kMenuExtAssignCharge:
+      // The room, or the first of the selected keys.
+      if (services.auxCharges) {
+        (void)AuxchDialog::Open({services.link, *services.auxCharges, services.extensions}, ids,
+                                parent, services.modalOpen);
+      }
+      break;
     default:
-      // Charge assignment has no dialog yet and is never offered.
       break;
   }
 }

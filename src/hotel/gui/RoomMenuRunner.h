@@ -2,8 +2,8 @@
 // and what each command does: check-in and group (the dialog, the key list
 // refilled after a check-in), check-out (the rooms' charge panel, then
 // their WiFi credentials deleted), room ready, the room status panel and
-// the charge panel. The keys panel hands over its selection; the refill of
-// its key list comes back through a callback.
+// the charge panel, and the charge assignment dialog. The keys panel hands over its selection; the
+// refill of its key list comes back through a callback.
 //
 // Threading: window thread.
 #pragma once
@@ -26,6 +26,7 @@ class QWidget;
 
 namespace zy {
 
+class CAuxchInfo;
 class CChargeInfo;
 class CExtInfo;
 class CRoomInfo;
@@ -44,6 +45,9 @@ struct RoomMenuServices {
   // The charge panel of the extensions, per extension and without
   // clearing; returns when it closes.
   std::function<void(std::span<const uint16_t>)> showCharges;
+  // The auxiliary charge table of the charge assignment; null: the command
+  // does nothing.
+  CAuxchInfo* auxCharges = nullptr;
   // Check-in and group: the dialog's services (description files, charge
   // table, gateway) and the plans offered now; empty: no files, no WiFi.
   std::function<RoomGroupServices()> groupServices = {};
