@@ -72,12 +72,12 @@ struct PhoneWindowContext {
   CRoomInfo* roomInfo = nullptr;
   // The programmable keys the keys panel shows; null: no panel.
   ProgrammableKeys* keys = nullptr;
-  // The WiFi service of the hotspot gateway (state, plans, accounts); null:
-  // no WiFi.
-  WifiGateway* wifi = nullptr;
   // The PBX's auxiliary charge table the charge assignment reads; null: no
   // charge assignment.
   CAuxchInfo* auxCharges = nullptr;
+  // The WiFi service of the hotspot gateway (state, plans, accounts); null:
+  // no WiFi.
+  WifiGateway* wifi = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;
