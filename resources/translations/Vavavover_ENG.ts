@@ -1699,4 +1699,71 @@
         <translation>Closes without saving</translation>
     </message>
 </context>
+<context>
+    <name>CRoomgrpDlg</name>
+    <message>
+        <source>&amp;Gruppo (0-99):</source>
+        <translation>&amp;Group (0-99):</translation>
+    </message>
+    <message>
+        <source>Numero del gruppo</source>
+        <translation>Group number</translation>
+    </message>
+    <message>
+        <source>Da 0 a 99; i tasti freccia su e giù cambiano il numero</source>
+        <translation>0 to 99; the up and down arrow keys change the number</translation>
+    </message>
+    <message>
+        <source>&amp;Descrizione:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message>
+        <source>Descrizione del gruppo</source>
+        <translation>Group description</translation>
+    </message>
+    <message>
+        <source>Salvata per i gruppi da 1 a 32</source>
+        <translation>Saved for groups 1 to 32</translation>
+    </message>
+    <message>
+        <source>&amp;Operatore del gruppo</source>
+        <translation>Group &amp;operator</translation>
+    </message>
+    <message>
+        <source>Operatore del gruppo</source>
+        <translation>Group operator</translation>
+    </message>
+    <message>
+        <source>Parzialmente selezionato: gli interni scelti differiscono e restano come sono</source>
+        <translation>Partially checked: the chosen extensions differ and stay as they are</translation>
+    </message>
+    <message>
+        <source>Richiesto &amp;WiFi</source>
+        <translation>&amp;WiFi requested</translation>
+    </message>
+    <message>
+        <source>Richiesto WiFi</source>
+        <translation>WiFi requested</translation>
+    </message>
+    <message>
+        <source>Crea un account WiFi per ogni camera sul piano scelto</source>
+        <translation>Creates a WiFi account for every room on the chosen plan</translation>
+    </message>
+    <message>
+        <source>Piani WiFi</source>
+        <translation>WiFi plans</translation>
+    </message>
+    <message>
+        <source>Prezzo e nome di ogni piano del gateway</source>
+        <translation>Price and name of every plan of the gateway</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

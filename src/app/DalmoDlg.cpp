@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <array>
 
+#include "accounting/AuxchInfo.h"
 #include "accounting/gui/ChooseAcc.h"
 #include "accounting/gui/ChooseExt.h"
 #include "accounting/gui/PchrgDlg.h"
@@ -30,7 +31,10 @@
 #include "history/MissedCalls.h"
 #include "history/gui/PcalsDlg.h"
 #include "history/gui/PmcalDlg.h"
+#include "hotel/RoomGroupForm.h"
 #include "hotel/RoomText.h"
+#include "hotel/WifiGateway.h"
+#include "hotel/WifiRequests.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
 #include "operator/gui/PkeysDlg.h"
@@ -626,7 +630,7 @@ void CDalmoDlg::OpenCharges(ChargeMode mode) {
 std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> refill) {
   if (!context_.chargeInfo || !context_.charging || !context_.roomInfo) return std::nullopt;
   const CExtInfo& extensions = context_.session.model.extensions;
-  return RoomMenuServices{
+  std::optional<RoomMenuServices> services = RoomMenuServices{
       context_.link,
       *context_.roomInfo,
       *context_.chargeInfo,
@@ -642,6 +646,38 @@ std::optional<RoomMenuServices> CDalmoDlg::RoomServices(std::function<void()> re
         if (panel.Load()) panel.exec();
       },
       context_.auxCharges};
+  // Check-in and group: the description files of the data folder (the
+  // working folder), the auxiliary charge table reloaded from the PBX and
+  // the gateway with the settings as they are now.
+  WifiGateway* wifi = context_.wifi;
+  SettingsStore& store = context_.store;
+  LinkClient& link = context_.link;
+  CAuxchInfo* table = context_.auxCharges;
+  services->groupServices = [&link, wifi, &store, table] {
+    const WifiConfig config = ReadWifiConfig(store);
+    if (table) return StandardRoomGroupServices(link, *table, {}, wifi, &config);
+    // No process-wide table: one that lives as long as the services.
+    auto own = std::make_shared<CAuxchInfo>();
+    RoomGroupServices s = StandardRoomGroupServices(link, *own, {}, wifi, &config);
+    s.reloadCharges = [&link, own] { return own->Load(link); };
+    s.chargePrice = [own](uint16_t code) -> std::optional<int64_t> {
+      const auto e = own->FindByCode(code);
+      if (!e) return std::nullopt;
+      return e->unitPrice;
+    };
+    return s;
+  };
+  services->wifiPlans = [wifi] { return OfferedPlans(wifi); };
+  services->planDescriptions = [&link, table]() -> PlanDescription {
+    auto own = std::make_shared<CAuxchInfo>();
+    CAuxchInfo* charges = table ? table : own.get();
+    if (!charges->Load(link)) return nullptr;
+    return [charges, own](uint16_t code) {
+      const auto e = charges->FindByCode(code);
+      return e ? e->description : std::string();
+    };
+  };
+  return services;
 }
 
 CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& keys) {
@@ -650,6 +686,8 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   const LinkState& state = link.State();
   request.context.isOperator = state.isOperator.load();
   request.context.edition = state.edition.load();
+  request.context.checkIn = true;
+  request.context.group = true;
   request.context.alarm = true;
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;

@@ -69,6 +69,12 @@ const char* const kUsage =
     "  room checkout|ready NUMBER...\n"
     "                      check the rooms out (printing their charges, then deleting\n"
     "                      their WiFi credentials) or make them ready\n"
+    "  checkin ROOM... [--group N] [--description T] [--operator 0|1] [--wifi I]\n"
+    "  group EXT... [--group N] [--description T] [--operator 0|1] [--wifi I]\n"
+    "                      the check-in and group dialog: TITLE|, GROUP|, DESCRIPTION|,\n"
+    "                      OPERATOR|0|1|2 and PLAN|I|LINE at the opening and after the\n"
+    "                      options, then OK with MSG|TEXT or ERR|TEXT per message (the\n"
+    "                      WiFi start-up first); a bare group only shows\n"
     "  keys [--hotel] [--watch S]\n"
     "                      the own programmable keys as INDEX|ICON|TEXT (INDEX from 0,\n"
     "                      ICON the image number); --hotel shows the hotel view; --watch\n"
@@ -227,8 +233,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.command = "help";
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
                (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
-                o.command == "rooms" || o.command == "keys" || o.command == "alarm" ||
-                o.command == "alarm-parse")) {
+                o.command == "rooms" || o.command == "keys" || o.command == "checkin" ||
+                o.command == "group" || o.command == "alarm" || o.command == "alarm-parse")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -15,6 +15,7 @@
 
 #include "AlarmCommand.h"
 #include "AuxCommand.h"
+#include "CheckinCommand.h"
 #include "CliOptions.h"
 #include "DbCommands.h"
 #include "DirCommand.h"
@@ -839,6 +840,23 @@ int Rooms(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// checkin ROOM... / group EXT...: the check-in and group dialog
+// (CheckinCommand.h) after the login and the extensions' load.
+int RoomGroup(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+              const SettingsStore* stored, const std::string& folder) {
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  CExtInfo extensions;
+  if (!extensions.Load(link)) return NoAnswer(link, events);
+  return RunRoomGroupCommand(link, extensions, o, stored, folder);
+}
+
 // What the keys command needs from before the link opens: the label
 // handlers point at these.
 struct KeyParts {
@@ -1027,7 +1045,8 @@ int Run(int argc, char** argv) {
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
-      o.command != "aux" && o.command != "alarm") {
+      o.command != "aux" && o.command != "alarm" && o.command != "checkin" &&
+      o.command != "group") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1110,6 +1129,9 @@ int Run(int argc, char** argv) {
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);
+  }
+  if (o.command == "checkin" || o.command == "group") {
+    return RoomGroup(link, events, o, settings, stored, callFolder);
   }
   return Watch(link, events, o);
 }

@@ -10,6 +10,7 @@
 #include "base/gui/MessageBox.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/ProomDlg.h"
+#include "hotel/gui/RoomgrpDlg.h"
 #include "hotel/gui/SetAlarm.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
@@ -130,8 +131,10 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
     case kMenuRoomStatus: {
       if (!ServiceActive(services, parent)) return;
       const ModalScope modal(services.modalOpen);
-      CProomDlg panel({services.link, services.rooms, services.charges, services.extensions, {}},
-                      ids, false, parent);
+      PlanDescription plans = services.planDescriptions ? services.planDescriptions() : nullptr;
+      CProomDlg panel(
+          {services.link, services.rooms, services.charges, services.extensions, std::move(plans)},
+          ids, false, parent);
       if (panel.Load()) panel.exec();
       break;
     }
@@ -140,6 +143,28 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       if (!ServiceActive(services, parent)) return;
       const ModalScope modal(services.modalOpen);
       ShowCharges(services, ids);
+      break;
+    }
+    case kMenuRoomCheckIn:
+    case kMenuRoomGroup:
+    case kMenuExtGroup: {
+      const bool checkIn = id == kMenuRoomCheckIn;
+      std::vector<CExtEntry> members;
+      for (uint16_t e : ids) {
+        if (auto found = services.extensions.FindById(e)) members.push_back(std::move(*found));
+      }
+      if (members.empty()) return;
+      RoomGroupServices group =
+          services.groupServices ? services.groupServices() : RoomGroupServices{};
+      std::vector<WifiPlanOffer> plans;
+      if (services.wifiPlans) plans = services.wifiPlans();
+      {
+        const ModalScope modal(services.modalOpen);
+        CRoomgrpDlg dialog(services.link, std::move(members), checkIn, std::move(group), parent);
+        if (dialog.Load(std::move(plans))) dialog.exec();
+      }
+      // The rooms' new lamp states.
+      if (checkIn && services.refill) services.refill();
       break;
     }
     case kMenuRoomAssignCharge:
@@ -155,7 +180,6 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       (void)OpenAlarmDialog(services.link, services.extensions, ids, services.modalOpen, parent);
       break;
     default:
-      // Check-in and group have no dialog yet and are never offered.
       break;
   }
 }

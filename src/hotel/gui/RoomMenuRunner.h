@@ -1,5 +1,6 @@
 // The room and extension menus of the programmable keys panel as Qt menus,
-// and what each command does: check-out (the rooms' charge panel, then
+// and what each command does: check-in and group (the dialog, the key list
+// refilled after a check-in), check-out (the rooms' charge panel, then
 // their WiFi credentials deleted), room ready, the room status panel and
 // the charge panel, and the charge assignment dialog. The keys panel hands over its selection; the
 // refill of its key list comes back through a callback.
@@ -15,7 +16,9 @@
 #include <span>
 #include <vector>
 
+#include "hotel/RoomGroupForm.h"
 #include "hotel/RoomMenu.h"
+#include "hotel/RoomText.h"
 
 class QMenu;
 class QPoint;
@@ -45,6 +48,13 @@ struct RoomMenuServices {
   // The auxiliary charge table of the charge assignment; null: the command
   // does nothing.
   CAuxchInfo* auxCharges = nullptr;
+  // Check-in and group: the dialog's services (description files, charge
+  // table, gateway) and the plans offered now; empty: no files, no WiFi.
+  std::function<RoomGroupServices()> groupServices = {};
+  std::function<std::vector<WifiPlanOffer>()> wifiPlans = {};
+  // The room status panel's plan column: reloads the auxiliary charge table
+  // and gives its descriptions by code; empty: the column stays empty.
+  std::function<PlanDescription()> planDescriptions = {};
 };
 
 class RoomMenuRunner {

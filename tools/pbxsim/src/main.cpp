@@ -21,6 +21,7 @@
 
 #include "CallHandler.h"
 #include "pbxsim/Generators.h"
+#include "pbxsim/RoomReport.h"
 #include "pbxsim/Simulator.h"
 
 namespace {
@@ -46,6 +47,7 @@ constexpr const char* kCommandHelp =
     "          charge NUMBER AMOUNT [CODE] | credit NUMBER AMOUNT [CODE]\n"
     "          checkin NUMBER | checkout NUMBER | ready NUMBER | rooms\n"
     "          frame SUBJECT CODE [HEX] | silent on|off\n"
+    "          show ROOM | unanswered read PARAM on|off | unanswered code CODE on|off\n"
 
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
     "          wake NUMBER answer|busy|none\n";
@@ -285,6 +287,22 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     ok = ParseNumber(arg.c_str(), 0xFFFF, subject) && ParseNumber(codeText.c_str(), 0xFFFF, c) &&
          ParseHexBytes(hex, payload) &&
          sim.SendFrame(static_cast<uint16_t>(subject), static_cast<uint16_t>(c), payload);
+  } else if (cmd == "show" && !arg.empty()) {
+    // What the PBX holds for a room (by its extension number).
+    const auto lines = pbxsim::ShowRoom(sim, arg);
+    return lines ? *lines + "ok\n" : "refused\n";
+  } else if (cmd == "unanswered" && (arg == "read" || arg == "code")) {
+    // Reads of one parameter (any owner), or requests of one code, are
+    // recorded and never answered; everything else goes on.
+    uint16_t n = 0;
+    bool on = false;
+    ok = pbxsim::ParseUnansweredCommand(rest, n, on);
+    if (ok && arg == "read") {
+      sim.SetReadFault(
+          n, on ? pbxsim::Simulator::ReadFault::kSilent : pbxsim::Simulator::ReadFault::kAnswer);
+    } else if (ok) {
+      sim.SetUnanswered(n, on);
+    }
   } else if (cmd == "silent" && (arg == "on" || arg == "off")) {
     sim.SetSilent(arg == "on");
   } else if (cmd == "lamp" && !arg.empty()) {
