@@ -579,7 +579,7 @@ Scenario Scenario::FromJson(const std::string& text) {
             {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
              "lines",   "routes",      "records",       "mediaServices", "media",     "dialPauseMs",
              "ringIn",  "directory",   "callRecords",   "charges",       "charging",  "groups",
-             "rooms",   "roomEvents",  "storedNumbers"});
+             "rooms",   "roomEvents",  "storedNumbers", "queueGenerator"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -713,6 +713,17 @@ Scenario Scenario::FromJson(const std::string& text) {
   if (j.contains("charges")) ParseCharges(j["charges"], s);
   if (j.contains("rooms")) ParseRooms(j["rooms"], s);
   if (j.contains("roomEvents")) ParseRoomEvents(j["roomEvents"], s);
+  if (j.contains("queueGenerator")) {
+    const json& q = j["queueGenerator"];
+    CheckKeys(q, "queueGenerator", {"everySeconds", "staySeconds"});
+    if (!q.contains("everySeconds")) Fail("queueGenerator", "missing \"everySeconds\"");
+    Scenario::QueueGeneratorPlan plan;
+    plan.every = std::chrono::seconds(Number(q["everySeconds"], "queueGenerator.everySeconds", 86400));
+    if (q.contains("staySeconds")) {
+      plan.stay = std::chrono::seconds(Number(q["staySeconds"], "queueGenerator.staySeconds", 86400));
+    }
+    s.SetQueueGenerator(plan);
+  }
   if (j.contains("ringIn")) {
     const json& r = j["ringIn"];
     CheckKeys(r, "ringIn", {"number", "name", "afterLoginMs"});
