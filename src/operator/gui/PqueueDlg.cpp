@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,8 +49,11 @@ CPqueueDlg::CPqueueDlg(CQueueInfo& queue, LinkClient& link, SettingsStore& store
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->setIconSize(QSize(16, 16));
   view_->header()->setStretchLastSection(true);
-  connect(view_, &QAbstractItemView::activated, this,
+  // A double click or Enter picks up (each once: not through `activated`,
+  // which a double click would add to).
+  connect(view_, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { (void)PickUpRow(index.row()); });
+  view_->installEventFilter(this);
   // The current row follows the rows that come and go, so the keyboard
   // always has one to pick up.
   connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
@@ -94,6 +98,17 @@ bool CPqueueDlg::PickUpRow(int row) {
   const CQueueEntry* entry = model_->EntryAt(row);
   if (!entry) return false;
   return PickUpQueuedCall(link_, entry->reference);
+}
+
+bool CPqueueDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view_->currentIndex().isValid()) {
+      (void)PickUpRow(view_->currentIndex().row());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CPqueueDlg::Relabel() {
