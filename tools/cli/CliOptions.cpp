@@ -75,6 +75,11 @@ const char* const kUsage =
     "                      stays S seconds printing KEY INDEX STATE ICON and\n"
     "                      LABEL INDEX TEXT|- as the key panel applies them\n"
     "  press N             presses the programmable key with index N (0-2047)\n"
+    "  queue SECONDS       stays SECONDS printing the queue of waiting calls as it\n"
+    "                      changes: + REF E|I TEXT (a call entered, external or\n"
+    "                      internal, TEXT as the queue panel shows it) and - REF\n"
+    "  messages            the own text messages as Da|Ricevuto|Testo, in the\n"
+    "                      messages panel's order\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
