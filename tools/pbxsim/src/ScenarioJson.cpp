@@ -718,9 +718,11 @@ Scenario Scenario::FromJson(const std::string& text) {
     CheckKeys(q, "queueGenerator", {"everySeconds", "staySeconds"});
     if (!q.contains("everySeconds")) Fail("queueGenerator", "missing \"everySeconds\"");
     Scenario::QueueGeneratorPlan plan;
-    plan.every = std::chrono::seconds(Number(q["everySeconds"], "queueGenerator.everySeconds", 86400));
+    plan.every =
+        std::chrono::seconds(Number(q["everySeconds"], "queueGenerator.everySeconds", 86400));
     if (q.contains("staySeconds")) {
-      plan.stay = std::chrono::seconds(Number(q["staySeconds"], "queueGenerator.staySeconds", 86400));
+      plan.stay =
+          std::chrono::seconds(Number(q["staySeconds"], "queueGenerator.staySeconds", 86400));
     }
     s.SetQueueGenerator(plan);
   }
@@ -957,6 +959,13 @@ std::string Scenario::ToJson() const {
     j["ringIn"] = {{"number", Cp1252ToUtf8(ringIn_->number)},
                    {"name", Cp1252ToUtf8(ringIn_->name)},
                    {"afterLoginMs", ringIn_->afterLogin.count()}};
+  }
+  if (queueGenerator_) {
+    j["queueGenerator"] = {
+        {"everySeconds",
+         std::chrono::duration_cast<std::chrono::seconds>(queueGenerator_->every).count()},
+        {"staySeconds",
+         std::chrono::duration_cast<std::chrono::seconds>(queueGenerator_->stay).count()}};
   }
   return j.dump(2) + "\n";
 }
