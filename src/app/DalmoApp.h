@@ -42,7 +42,9 @@
 #include "hotel/RoomEntry.h"
 #include "hotel/WifiGateway.h"
 #include "link/LinkClient.h"
+#include "messaging/MsgInfo.h"
 #include "operator/KeyLabels.h"
+#include "operator/QueueInfo.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
 #include "platform/CurlHttpClient.h"
@@ -107,6 +109,10 @@ class CDalmoApp {
   // the session, whose load step starts the service's check.
   CurlHttpClient http_;
   WifiGateway wifi_{http_};
+  // The queue of waiting calls: its handler is registered with the link.
+  CQueueInfo queue_;
+  // The own text messages, read each time the messages panel opens.
+  CMsgInfo messages_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

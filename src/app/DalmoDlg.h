@@ -40,6 +40,7 @@
 #include "app/TrayIcon.h"
 #include "base/gui/BusyCursor.h"
 #include "hotel/gui/RoomMenuRunner.h"
+#include "messaging/gui/PmsgsDlg.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
 #include "phone/PhoneKeys.h"
@@ -57,6 +58,7 @@ class DirectoryPanel;
 enum class DirectoryKind;
 class CPcalsDlg;
 class CPkeysDlg;
+class CPqueueDlg;
 class CPmcalDlg;
 class MissedCalls;
 
@@ -147,6 +149,17 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // "&Tasti programmabili": shows or hides the keys panel; message 269
   // when the keys could not be loaded.
   void ToggleKeysPanel();
+  // The queue panel; null without a queue. "&Coda chiamate" shows or hides
+  // it.
+  CPqueueDlg* QueuePanel() const { return pqueue_.get(); }
+  void ToggleQueuePanel();
+  // The messages panel (control 1058 and any shortcut open it through
+  // here): loaded with the wait cursor, 311 when the load fails. False when
+  // it did not open.
+  bool OpenMessages();
+  // What the messages panel's "Invia nuovo..." acts through (the send
+  // dialog's owner sets it).
+  void SetMessageSendHooks(MsgSendHooks hooks) { msgSendHooks_ = std::move(hooks); }
   // The call list panel and the missed-call panel; null when the program
   // has none (no list; no call handler).
   CPcalsDlg* CallsPanel() const { return calls_.get(); }
@@ -206,6 +219,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void ShowAudioStatus(int stringId) override;
   void ShowKeyLamp(int key, int state) override;
   void ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) override;
+  void QueueChanged(const QueueEvent& event) override;
 
   void OnButton(int id);
   void OpenMenu(int controlId);
@@ -261,6 +275,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   std::unique_ptr<CPcalsDlg> calls_;
   // The keys panel, created hidden with the window (when there are keys).
   std::unique_ptr<CPkeysDlg> pkeys_;
+  // The queue panel, created hidden with the window (when there is a queue);
+  // each queue change shows it.
+  std::unique_ptr<CPqueueDlg> pqueue_;
+  MsgSendHooks msgSendHooks_;
   // Whether the call list panel was open when the link was lost.
   bool callsOpenAtLoss_ = false;
   // The missed calls of the own groups and their panel, created hidden with

@@ -25,6 +25,8 @@ class CAuxchInfo;
 class CChargeData;
 class CChargeInfo;
 class CRoomInfo;
+class CQueueInfo;
+class CMsgInfo;
 class PhoneAudio;
 struct Directories;
 struct ProgrammableKeys;
@@ -78,6 +80,10 @@ struct PhoneWindowContext {
   // The WiFi service of the hotspot gateway (state, plans, accounts); null:
   // no WiFi.
   WifiGateway* wifi = nullptr;
+  // The queue of waiting calls the queue panel shows; null: no panel.
+  CQueueInfo* queue = nullptr;
+  // The own text messages the messages panel shows; null: no panel.
+  CMsgInfo* messages = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -92,6 +92,11 @@ const char* const kUsage =
     "                      the alarm and is typed into its box, off unticks it; then\n"
     "                      the same lines again and OK (ERR|text when refused)\n"
     "  alarm-parse T...    how each text reads as an alarm time: T|box|hex or T|box|-\n"
+    "  queue SECONDS       stays SECONDS printing the queue of waiting calls as it\n"
+    "                      changes: + REF E|I TEXT (a call entered, external or\n"
+    "                      internal, TEXT as the queue panel shows it) and - REF\n"
+    "  messages            the own text messages as Da|Ricevuto|Testo, in the\n"
+    "                      messages panel's order\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
