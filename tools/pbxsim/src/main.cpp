@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "              [--generate-call-records EXT N]...\n"
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "              [--generate-keys N] [--generate-room-events N]\n"
+    "              [--sms-log FILE]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
@@ -47,7 +48,8 @@ constexpr const char* kCommandHelp =
     "          checkin NUMBER | checkout NUMBER | ready NUMBER | rooms\n"
     "          frame SUBJECT CODE [HEX] | silent on|off\n"
 
-    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n";
+    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
+    "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -261,6 +263,10 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
                                                  : pbxsim::code::kRoomReady;
     const auto id = RoomIdOf(sim, arg);
     ok = id && sim.RoomCommand(command, *id);
+  } else if (cmd == "sms") {
+    std::string out;
+    for (const auto& m : sim.Outbox()) out += "sms " + pbxsim::SmsLine(m) + "\n";
+    return out + "ok\n";
   } else if (cmd == "rooms") {
     std::string out;
     for (const auto& r : sim.Rooms()) {
@@ -334,6 +340,7 @@ int main(int argc, char** argv) {
   unsigned long directoryEntries = 0;
   unsigned long speedDials = 0;
   std::vector<uint16_t> dropWrites;
+  std::optional<std::string> smsLog;
   std::vector<pbxsim::MediaService> services;
   std::optional<std::string> recordDir, mediaAddress;
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
@@ -431,6 +438,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       speedDials = n;
+    } else if (a == "--sms-log") {
+      smsLog = value();
     } else if (a == "--drop-writes") {
       if (!ParseNumber(value(), 0xFFFF, n)) {
         std::cerr << "pbxsim: bad parameter\n";
@@ -595,6 +604,18 @@ int main(int argc, char** argv) {
   sim.SetReceivedLimit(1000);
   for (uint16_t p : dropWrites) sim.SetDropWrites(p, true);
   if (chargeStallAfter) sim.SetChargeStallAfter(chargeStallAfter);
+  // Every SMS as it lands, one line each, flushed at once.
+  std::ofstream smsFile;
+  if (smsLog) {
+    smsFile.open(*smsLog, std::ios::binary | std::ios::app);
+    if (!smsFile) {
+      std::cerr << "pbxsim: cannot open " << *smsLog << "\n";
+      return 2;
+    }
+    sim.SetSmsObserver([&smsFile](const pbxsim::SmsMessage& sms) {
+      smsFile << pbxsim::SmsLine(sms) << std::endl;
+    });
+  }
   std::mutex outMu;
   if (verbose) {
     sim.SetLogger([&outMu](const std::string& line) {

@@ -20,6 +20,7 @@
 #include "pbxsim/Call.h"
 #include "pbxsim/Charges.h"
 #include "pbxsim/Rooms.h"
+#include "pbxsim/Sms.h"
 
 namespace pbxsim {
 
@@ -270,6 +271,10 @@ class Scenario {
     SetRecordTexts(room, kRoomCredentialsParam, {user, password, plan});
   }
 
+  // How the PBX takes the SMS the phone sends.
+  void SetSmsPlan(SmsPlan plan) { sms_ = std::move(plan); }
+  const SmsPlan& Sms() const { return sms_; }
+
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
   DataMemory BuildDataMemory() const;
@@ -291,6 +296,7 @@ class Scenario {
   std::vector<Group> groups_;
   std::vector<Room> rooms_;
   std::vector<RoomEvent> roomEvents_;
+  SmsPlan sms_;
 };
 
 }  // namespace pbxsim

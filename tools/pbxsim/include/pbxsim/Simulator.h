@@ -193,6 +193,14 @@ class Simulator {
   bool RoomCommand(uint16_t commandCode, uint16_t room);
   void AddRoomEvent(RoomEvent event);
   std::vector<RoomEvent> RoomEvents() const;
+  // ---- SMS (Sms.h): every 0xFE26 in arrival order
+  std::vector<SmsMessage> Outbox() const;
+  // Hears every SMS as it lands, under the simulator's lock: it must only
+  // queue or write, never call back into the simulator.
+  void SetSmsObserver(std::function<void(const SmsMessage&)> observer);
+  // Busy time and refused prefixes for the SMS from now on.
+  void SetSmsPlan(SmsPlan plan);
+
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
