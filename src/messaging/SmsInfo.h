@@ -86,6 +86,9 @@ class CSmsInfo {
   CSmsInfo(const SmsClock& clock, SmsRunSink& sink, Periods periods)
       : clock_(clock), sink_(sink), periods_(periods) {}
 
+  // Periods for the runs from now on (tests shorten them).
+  void SetPeriods(Periods periods) { periods_ = periods; }
+
   // Empties the container and starts a run over `recipients`: running on,
   // then the run timer started. An empty list starts nothing.
   void StartRun(const std::vector<SmsRecipient>& recipients, std::string text,

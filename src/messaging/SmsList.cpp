@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "base/SettingsStore.h"
 #include "directory/DirectoryCopy.h"
+#include "link/DataMemCache.h"
+#include "link/LinkClient.h"
+#include "model/ExtInfo.h"
 
 namespace zy {
 
@@ -62,6 +66,11 @@ SmsList ParseSmsList(std::string_view bytes) {
     list.recipients.push_back(std::move(r));
   }
   return list;
+}
+
+bool SmsAllowed(LinkClient& link) {
+  const auto word = link.ReadParameter(link.State().ownId.load(), kParamFlags);
+  return word && (ParseHexNumber(ParameterText(*word)) & kFlagSmsAllowed) != 0;
 }
 
 std::vector<SmsRecipient> AreaRecipients(const DirectorySnapshot& directory, uint8_t area) {

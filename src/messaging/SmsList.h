@@ -9,7 +9,8 @@
 // long to travel in one SMS frame is refused (its line number, from 1, is
 // reported) and reading goes on.
 //
-// Threading: pure functions; any thread.
+// Threading: pure functions, any thread; SmsAllowed on the thread that owns
+// the link's requests.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,13 @@
 namespace zy {
 
 class DirectorySnapshot;
+class LinkClient;
+
+// Bit 18 of the own extension's flag word (parameter 273): the SMS modes of
+// the send dialog are allowed. Reads through the data-memory cache (window
+// thread: a synchronous request when not cached).
+inline constexpr uint32_t kFlagSmsAllowed = 1u << 18;
+[[nodiscard]] bool SmsAllowed(LinkClient& link);
 
 // The longest message text of an SMS or an internal message, in bytes.
 inline constexpr size_t kMaxSmsText = 160;
