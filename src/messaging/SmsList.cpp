@@ -1,5 +1,6 @@
 #include "messaging/SmsList.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/SettingsStore.h"
@@ -43,6 +44,7 @@ std::string CleanSmsNumber(std::string_view number) {
 
 SmsList ParseSmsList(std::string_view bytes) {
   SmsList list;
+  list.recipients.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find('\n', pos);
