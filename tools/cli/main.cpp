@@ -1067,6 +1067,9 @@ int SmsRun(LinkClient& link, Events& events, const Options& o, const StartupSett
     }
     recipients = AreaRecipients(*directories.system.Snapshot(), static_cast<uint8_t>(*area));
     report = AreaReportPath(dataFolder, static_cast<uint8_t>(*area));
+    // The phone's data folder, made on first use as the phone makes it.
+    std::error_code made;
+    std::filesystem::create_directories(dataFolder, made);
     if (recipients.empty()) {
       PrintLine(stdout, "REPORT -");
       return kExitOk;
