@@ -1808,4 +1808,63 @@
         <translation>Opens the window that sends a new message</translation>
     </message>
 </context>
+<context>
+    <name>CSendMsg</name>
+    <message>
+        <source>Invia nuovo messaggio</source>
+        <translation>Send new message</translation>
+    </message>
+    <message>
+        <source>messaggio a interno</source>
+        <translation>message to an extension</translation>
+    </message>
+    <message>
+        <source>messaggio a numero (SMS)</source>
+        <translation>message to a number (SMS)</translation>
+    </message>
+    <message>
+        <source>messaggio ad elenco (SMS)</source>
+        <translation>message to a list (SMS)</translation>
+    </message>
+    <message>
+        <source>messaggio ad area (SMS)</source>
+        <translation>message to an area (SMS)</translation>
+    </message>
+    <message>
+        <source>Interno</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>Numero</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>File elenco destinatari</source>
+        <translation>Recipient list file</translation>
+    </message>
+    <message>
+        <source>Sfoglia...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>Messaggio</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>&amp;Messaggio:</source>
+        <translation>&amp;Message:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>File di testo (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+</context>
 </TS>

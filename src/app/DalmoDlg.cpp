@@ -38,6 +38,9 @@
 #include "hotel/WifiRequests.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
+#include "link/FrameBuilders.h"
+#include "messaging/SmsList.h"
+#include "messaging/gui/SendMsg.h"
 #include "operator/gui/PkeysDlg.h"
 #include "operator/gui/PqueueDlg.h"
 #include "phone/AppStart.h"
@@ -48,6 +51,7 @@
 #include "phone/gui/Dial.h"
 #include "phone/gui/PhoneButton.h"
 #include "phone/gui/PhoneFace.h"
+#include "platform/qt/QtAppPaths.h"
 #include "platform/qt/QtText.h"
 #include "settings/gui/PasswordDlg.h"
 #include "settings/gui/PrefDlg.h"
@@ -125,6 +129,9 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
   QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] { PollHeartbeat(); });
+  smsTimer_.setInterval(CSmsInfo::kTickMs);
+  QObject::connect(&smsTimer_, &QTimer::timeout, this,
+                   [this] { sms_.Tick((phone_.PhoneStatus() & kPhoneBusy) != 0); });
   if (context_.callHandler && context_.callHandler->Active()) {
     heartbeat_.start(kHeartbeatFirstMs);
   }
@@ -457,6 +464,9 @@ void CDalmoDlg::ShowText(const std::string& text) {
 Language CDalmoDlg::MessageLanguage() const { return ui::UiLanguage::Instance().Current(); }
 
 void CDalmoDlg::LinkLost() {
+  // The attempt in progress ends undelivered: the reconnection clears the
+  // status byte without the PBX having carried it out.
+  sms_.LinkLost();
   callsOpenAtLoss_ = calls_ && calls_->isVisible();
   keepAlive_.stop();
   callTimer_.Stop();
@@ -832,6 +842,44 @@ bool CDalmoDlg::AskClose() {
   return yes;
 }
 
+void CDalmoDlg::SmsTimer(bool on) {
+  if (on) {
+    smsTimer_.start();
+  } else {
+    smsTimer_.stop();
+  }
+}
+
+bool CDalmoDlg::SendSms(std::string_view number, std::string_view text) {
+  return zy::SendSms(context_.link, number, text);
+}
+
+void CDalmoDlg::RunFinished(const std::string& reportPath, bool reportWritten) {
+  if (reportWritten) return;
+  ui::ShowError(this,
+                Loaded(kStrSmsReportFailed).replace("%1", QString::fromStdString(reportPath)));
+}
+
+MsgSendHooks CDalmoDlg::SmsSendHooks() {
+  MsgSendHooks hooks;
+  hooks.runActive = [this] { return sms_.Running(); };
+  hooks.stopRun = [this] { sms_.Cancel(); };
+  hooks.openSend = [this](QWidget* parent) { OpenSendDialog(parent); };
+  return hooks;
+}
+
+void CDalmoDlg::OpenSendDialog(QWidget* parent) {
+  SendMsgContext send{context_.link, sms_};
+  send.extensions = context_.session.model.extensions.Snapshot();
+  if (context_.directories) send.directory = context_.directories->system.Snapshot();
+  send.smsAllowed = SmsAllowed(context_.link);
+  send.areaReportFolder = DataFolder().toStdString();
+  CSendMsg dialog(std::move(send), parent ? parent : this);
+  const bool was = modalOpen_.exchange(true);
+  dialog.exec();
+  modalOpen_ = was;
+}
+
 void CDalmoDlg::CloseNow() {
   closeConfirmed_ = true;
   close();
@@ -844,6 +892,7 @@ void CDalmoDlg::closeEvent(QCloseEvent* event) {
   }
   closeConfirmed_ = true;
   keepAlive_.stop();
+  smsTimer_.stop();
   phone_.Stop();
   SaveWindowRecords();
   event->accept();

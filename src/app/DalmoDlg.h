@@ -40,6 +40,7 @@
 #include "app/TrayIcon.h"
 #include "base/gui/BusyCursor.h"
 #include "hotel/gui/RoomMenuRunner.h"
+#include "messaging/SmsInfo.h"
 #include "messaging/gui/PmsgsDlg.h"
 #include "phone/PanelMenu.h"
 #include "phone/PhoneControls.h"
@@ -68,7 +69,7 @@ class CPhoneButton;
 class PhoneFace;
 }  // namespace ui
 
-class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
+class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private SmsRunSink {
   Q_DECLARE_TR_FUNCTIONS(CDalmoDlg)
 
  public:
@@ -177,6 +178,16 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // meanwhile is skipped).
   bool HeartbeatPolling() const { return heartbeatPending_; }
 
+  // The SMS run and its timer 2 (every 5 s while a run is on; the run
+  // starts and stops it). The attempt's end comes from the display stream.
+  CSmsInfo& SmsRun() { return sms_; }
+  QTimer& SmsTimer() { return smsTimer_; }
+  // What the messages panel's "Invia nuovo..." acts through: the run's
+  // state, its cancelling, and the send dialog.
+  MsgSendHooks SmsSendHooks();
+  // The send dialog over `parent`.
+  void OpenSendDialog(QWidget* parent);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -220,6 +231,13 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   void ShowKeyLamp(int key, int state) override;
   void ShowKeyLabel(uint16_t keyIndex, const std::optional<std::string>& label) override;
   void QueueChanged(const QueueEvent& event) override;
+  void BusyChanged(bool busy) override { sms_.PhoneBusy(busy); }
+  void PhoneIdle() override { sms_.PhoneIdle(); }
+
+  // SmsRunSink: timer 2, the SMS frame, the end of a run.
+  void SmsTimer(bool on) override;
+  bool SendSms(std::string_view number, std::string_view text) override;
+  void RunFinished(const std::string& reportPath, bool reportWritten) override;
 
   void OnButton(int id);
   void OpenMenu(int controlId);
@@ -260,6 +278,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   PhoneWindowMenus menus_;
   QTimer keepAlive_;
   QTimer heartbeat_;
+  QTimer smsTimer_;  // timer 2
+  SystemSmsClock smsClock_;
+  CSmsInfo sms_{smsClock_, *this};
   bool heartbeatPending_ = false;
   std::atomic<bool> modalOpen_{false};
   bool closeConfirmed_ = false;

@@ -164,6 +164,15 @@ inline constexpr int kStrBadThreshold = 61891;    // a pulse threshold outside 0
 inline constexpr int kStrBadCodeList = 61892;     // the filter's code list
 inline constexpr int kStrPrintFailed = 61893;     // the printer could not be used
 
+// SMS runs and the send dialog.
+inline constexpr int kStrSmsBadLine = 62060;       // %1 line number of a refused list line
+inline constexpr int kStrSmsCannotOpen = 62061;    // %1 the list file
+inline constexpr int kStrSmsImported = 62062;      // %1 recipients, %2 lines read
+inline constexpr int kStrSmsReportFailed = 62063;  // %1 the report file
+inline constexpr int kStrSmsSendFailed = 62064;    // the frame did not go out
+inline constexpr int kStrSmsArea = 62065;          // "Area", before the numbers 1-16
+inline constexpr int kStrSmsRunFinished = 62066;   // %1 the report file
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -300,6 +309,13 @@ inline constexpr std::array kAllStringIds = {
     kStrKeyRoomOccupied,
     kStrKeyRoomVacated,
     kStrKeyTooltip,
+    kStrSmsBadLine,
+    kStrSmsCannotOpen,
+    kStrSmsImported,
+    kStrSmsReportFailed,
+    kStrSmsSendFailed,
+    kStrSmsArea,
+    kStrSmsRunFinished,
 };
 
 }  // namespace zy

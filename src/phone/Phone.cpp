@@ -148,8 +148,8 @@ void Phone::Apply(const PhoneActions& actions) {
     } else if (const auto* line = std::get_if<DisplayLineAction>(&action)) {
       display_.SetLine(line->line);
       view_.ShowLine(line->line);
-    } else if (std::holds_alternative<BusyAction>(action)) {
-      // The busy bit is read through PhoneStatus().
+    } else if (const auto* busy = std::get_if<BusyAction>(&action)) {
+      view_.BusyChanged(busy->busy);
     } else if (const auto* enable = std::get_if<EnableButtonsAction>(&action)) {
       functions_ = *enable;
       view_.EnableFunctions(*enable);
@@ -157,8 +157,9 @@ void Phone::Apply(const PhoneActions& actions) {
       if (audio_) audio_->SetMicrophoneMuted(mute->mute);
     } else if (std::holds_alternative<PhoneIdleAction>(action)) {
       // The missed calls claimed for callback are given back (on the
-      // database thread); an SMS run's attempt ends here once it exists.
+      // database thread); an SMS run's attempt ends here.
       if (session_.MissedCallsActive()) session_.missedCalls->ReleaseClaimsLater();
+      view_.PhoneIdle();
     } else if (const auto* mode = std::get_if<ModeAction>(&action)) {
       OnMode(*mode);
     }

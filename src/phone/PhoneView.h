@@ -57,6 +57,11 @@ class PhoneView {
   virtual void QueueChanged(const QueueEvent& event) { (void)event; }
   // The phone status byte changed (bit 0 busy, bit 1 speech path).
   virtual void StatusChanged(uint8_t status) { (void)status; }
+  // The busy bit changed, in stream order (an SMS run watches it).
+  virtual void BusyChanged(bool busy) { (void)busy; }
+  // The status byte became 0 after being non-zero: the end of an SMS run's
+  // attempt.
+  virtual void PhoneIdle() {}
 
   // --- Calls
   // A ring sound started / stopped (the audio side plays it).

@@ -97,6 +97,12 @@ const char* const kUsage =
     "                      internal, TEXT as the queue panel shows it) and - REF\n"
     "  messages            the own text messages as Da|Ricevuto|Testo, in the\n"
     "                      messages panel's order\n"
+    "  sms-parse FILE      read a recipient list: a warning per refused line on stderr,\n"
+    "                      NAME;NUMBER per recipient, then the count question\n"
+    "  sms-run FILE|--area N TEXT [--sms-tick-ms N] [--retry-ms N] [--take-ms N]\n"
+    "                      an SMS run over the list (the question answered Yes) or over\n"
+    "                      area N (1-16) of the system directory: SMS NUMBER per\n"
+    "                      attempt, then REPORT PATH (periods 5000, 60000, 30000 ms)\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
@@ -239,7 +245,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0 &&
                (o.command == "dir" || o.command == "pdir" || o.command == "charges" ||
                 o.command == "rooms" || o.command == "keys" || o.command == "checkin" ||
-                o.command == "group" || o.command == "alarm" || o.command == "alarm-parse")) {
+                o.command == "group" || o.command == "alarm" || o.command == "alarm-parse" ||
+                o.command == "sms-run")) {
       o.args.push_back(a);  // the subcommand's own options
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       error = "unknown option " + a;

@@ -20,6 +20,7 @@
 #include "DbCommands.h"
 #include "DirCommand.h"
 #include "MissedCommand.h"
+#include "SmsCommand.h"
 #include "TariffCommands.h"
 #include "WifiCommand.h"
 #include "accounting/ChargeData.h"
@@ -43,6 +44,7 @@
 #include "media/AudioEngine.h"
 #include "media/DeviceSettings.h"
 #include "messaging/MsgInfo.h"
+#include "messaging/SmsInfo.h"
 #include "operator/KeyInfo.h"
 #include "operator/KeyLabels.h"
 #include "operator/ProgKey.h"
@@ -1103,6 +1105,165 @@ int Alarm(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return RunAlarm(link, extensions, link.State().isOperator.load(), *command, stdout);
 }
 
+// sms-run: the phone's SMS run as the window runs it: the run timer every
+// 5 s, the attempt's end from the display stream's status byte, the report
+// beside the list (or, for an area, in the phone's data folder). The list's
+// question is answered Yes. Prints SMS NUMBER per attempt, then REPORT PATH.
+class SmsRunView : public CliView {
+ public:
+  using CliView::CliView;
+  void Attach(CSmsInfo* engine) { engine_ = engine; }
+  void BusyChanged(bool busy) override {
+    if (engine_) engine_->PhoneBusy(busy);
+  }
+  void PhoneIdle() override {
+    if (engine_) engine_->PhoneIdle();
+  }
+  void LinkLost() override {
+    if (engine_) engine_->LinkLost();
+  }
+
+ private:
+  CSmsInfo* engine_ = nullptr;
+};
+
+class CliSmsSink : public SmsRunSink {
+ public:
+  explicit CliSmsSink(LinkClient& link) : link_(link) {}
+  void SmsTimer(bool on) override { timerOn = on; }
+  bool SendSms(std::string_view number, std::string_view text) override {
+    PrintLine(stdout, "SMS " + std::string(number));
+    std::fflush(stdout);
+    return zy::SendSms(link_, number, text);
+  }
+  void RunFinished(const std::string& path, bool written) override {
+    finished = true;
+    reportPath = path;
+    reportWritten = written;
+  }
+  bool timerOn = false;
+  bool finished = false;
+  bool reportWritten = false;
+  std::string reportPath;
+
+ private:
+  LinkClient& link_;
+};
+
+int SmsRun(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+           const std::string& dataFolder) {
+  std::optional<uint32_t> area;
+  std::vector<std::string> rest;
+  CSmsInfo::Periods periods;
+  int smsTickMs = CSmsInfo::kTickMs;
+  bool usage = false;
+  for (size_t i = 0; i < o.args.size(); ++i) {
+    const std::string& a = o.args[i];
+    const bool valued =
+        a == "--area" || a == "--sms-tick-ms" || a == "--retry-ms" || a == "--take-ms";
+    if (!valued) {
+      rest.push_back(a);
+      continue;
+    }
+    const auto n = i + 1 < o.args.size() ? ParseNumber(o.args[++i], a == "--area" ? 16 : 3600000)
+                                         : std::nullopt;
+    if (!n || *n == 0) {
+      usage = true;
+      break;
+    }
+    if (a == "--area") area = *n - 1;  // shown as 1-16
+    if (a == "--sms-tick-ms") smsTickMs = static_cast<int>(*n);
+    if (a == "--retry-ms") periods.retryMs = static_cast<int>(*n);
+    if (a == "--take-ms") periods.takeMs = static_cast<int>(*n);
+  }
+  const std::string text = rest.empty() ? std::string() : Utf8ToCp1252(rest.back());
+  if (usage || rest.size() != (area ? 1u : 2u) || text.empty() || text.size() > kMaxSmsText) {
+    std::fprintf(stderr,
+                 "usage: zyphone-cli sms-run FILE|--area N TEXT (1-160 characters, areas 1-16)"
+                 " [--sms-tick-ms N] [--retry-ms N] [--take-ms N]\n");
+    return kExitLink;
+  }
+
+  std::vector<SmsRecipient> recipients;
+  std::string report;
+  if (!area) {
+    std::string bytes;
+    if (!ReadWholeFile(rest[0], bytes)) {
+      PrintLine(stderr, LoadFormatted(kStrSmsCannotOpen, {Utf8ToCp1252(rest[0])}));
+      return kExitNotFound;
+    }
+    SmsList list = ParseSmsList(bytes);
+    for (size_t line : list.refusedLines)
+      PrintLine(stderr, LoadFormatted(kStrSmsBadLine, {std::to_string(line)}));
+    PrintLine(stdout, LoadFormatted(kStrSmsImported, {std::to_string(list.recipients.size()),
+                                                      std::to_string(list.linesRead)}));
+    if (list.recipients.empty()) return kExitOk;  // Yes with nobody: nothing is sent
+    recipients = std::move(list.recipients);
+    report = ListReportPath(rest[0]);
+  }
+
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (area) {
+    Directories directories;
+    AttachDirectories(session.model, directories);
+    if (!LoadModel(link, session.model, true)) {
+      PrintLine(stdout, LoadString(kStrGenericConnectError));
+      return kExitNotFound;
+    }
+    recipients = AreaRecipients(*directories.system.Snapshot(), static_cast<uint8_t>(*area));
+    report = AreaReportPath(dataFolder, static_cast<uint8_t>(*area));
+    // The phone's data folder, made on first use as the phone makes it.
+    std::error_code made;
+    std::filesystem::create_directories(dataFolder, made);
+    if (recipients.empty()) {
+      PrintLine(stdout, "REPORT -");
+      return kExitOk;
+    }
+  }
+
+  SmsRunView view(events, false, nullptr);
+  Phone phone(PhoneParts{link, session, events.Queue(), nullptr}, view);
+  SystemSmsClock clock;
+  CliSmsSink sink(link);
+  CSmsInfo engine(clock, sink, periods);
+  view.Attach(&engine);
+  engine.StartRun(recipients, text, report);
+
+  const auto keepAlive = std::chrono::milliseconds(o.tickMs);
+  const auto smsTick = std::chrono::milliseconds(smsTickMs);
+  auto nextKeep = std::chrono::steady_clock::now() + keepAlive;
+  auto nextSms = std::chrono::steady_clock::now() + smsTick;
+  link.State().keepAliveDue = true;
+  while (!sink.finished && !view.Ended() && events.errorId() == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextKeep) {
+      phone.KeepAliveTimer();
+      nextKeep += keepAlive;
+    }
+    if (now >= nextSms) {
+      if (sink.timerOn) engine.Tick((phone.PhoneStatus() & kPhoneBusy) != 0);
+      nextSms += smsTick;
+    }
+    events.WaitForFailure(std::min(nextKeep, nextSms),
+                          [&](LinkEvent& event) { phone.Handle(std::move(event)); });
+  }
+  view.Attach(nullptr);
+  if (events.errorId() != 0) return LinkFailure(events.errorId(), events.errorCode());
+  if (!sink.reportWritten) {
+    PrintLine(stderr, LoadFormatted(kStrSmsReportFailed, {sink.reportPath}));
+    return kExitNotFound;
+  }
+  PrintLine(stdout, "REPORT " + sink.reportPath);
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -1125,12 +1286,14 @@ int Run(int argc, char** argv) {
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command == "alarm-parse") return RunAlarmParse(o.args, stdout);
   if (o.command == "wifi") return RunWifi(o.args, stored);
+  if (o.command == "sms-parse") return SmsParse(o.args);
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
       o.command != "aux" && o.command != "alarm" && o.command != "checkin" &&
-      o.command != "group" && o.command != "queue" && o.command != "messages") {
+      o.command != "group" && o.command != "queue" && o.command != "messages" &&
+      o.command != "sms-run") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1216,6 +1379,7 @@ int Run(int argc, char** argv) {
   if (o.command == "alarm") return Alarm(link, events, o, settings);
   if (o.command == "queue") return Queue(link, events, o, settings, maskLength);
   if (o.command == "messages") return Messages(link, events, o, settings);
+  if (o.command == "sms-run") return SmsRun(link, events, o, settings, callFolder);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);

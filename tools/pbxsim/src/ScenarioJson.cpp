@@ -614,7 +614,7 @@ Scenario Scenario::FromJson(const std::string& text) {
              "lines",   "routes",      "records",       "mediaServices", "media",     "dialPauseMs",
              "ringIn",  "directory",   "callRecords",   "charges",       "charging",  "groups",
              "rooms",   "roomEvents",  "storedNumbers", "auxCharges",
-             "queueGenerator"});
+             "queueGenerator", "smsBusyMs", "smsRefusedPrefixes"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -748,6 +748,19 @@ Scenario Scenario::FromJson(const std::string& text) {
   if (j.contains("charges")) ParseCharges(j["charges"], s);
   if (j.contains("rooms")) ParseRooms(j["rooms"], s);
   if (j.contains("auxCharges")) ParseAuxCharges(j["auxCharges"], s);
+  if (j.contains("smsBusyMs") || j.contains("smsRefusedPrefixes")) {
+    SmsPlan plan;
+    if (j.contains("smsBusyMs"))
+      plan.busy = std::chrono::milliseconds(Number(j["smsBusyMs"], "smsBusyMs", 3600u * 1000));
+    if (j.contains("smsRefusedPrefixes")) {
+      const json& arr = Array(j["smsRefusedPrefixes"], "smsRefusedPrefixes");
+      for (size_t i = 0; i < arr.size(); ++i) {
+        if (!arr[i].is_string()) Fail(At("smsRefusedPrefixes", i), "must be a text");
+        plan.refusedPrefixes.push_back(arr[i].get<std::string>());
+      }
+    }
+    s.SetSmsPlan(std::move(plan));
+  }
   if (j.contains("roomEvents")) ParseRoomEvents(j["roomEvents"], s);
   if (j.contains("queueGenerator")) {
     const json& q = j["queueGenerator"];
@@ -834,6 +847,8 @@ Scenario Scenario::FromFile(const std::string& path) {
 std::string Scenario::ToJson() const {
   ojson j = ojson::object();
   j["keepAliveMs"] = keepAlive_.count();
+  if (sms_.busy != SmsPlan{}.busy) j["smsBusyMs"] = sms_.busy.count();
+  if (!sms_.refusedPrefixes.empty()) j["smsRefusedPrefixes"] = sms_.refusedPrefixes;
   ojson exts = ojson::array();
   const Grants defaults;
   for (const auto& e : extensions_) {

@@ -133,6 +133,10 @@ struct Simulator::Impl final : CallSink {
   };
   std::optional<int64_t> alarmMinute;
   std::map<std::pair<uint16_t, uint16_t>, uint8_t> wakeAttempts;
+  // The SMS the phone sent, and when the phone busy with one goes idle.
+  std::vector<SmsMessage> outbox;
+  std::function<void(const SmsMessage&)> smsObserver;
+  std::optional<Clock::time_point> smsIdleDue;
   // Lamp states last sent for the logged-in extension's keys (absent: off).
   std::map<uint16_t, uint8_t> sentLamps;
   size_t chargeRequests = 0;
@@ -584,6 +588,32 @@ struct Simulator::Impl final : CallSink {
     if (logger) logger(line);
   }
 
+  // 0xFE26: into the outbox; taken (the phone busy, idle after the plan's
+  // busy time) unless its prefix is refused or the phone is not idle.
+  void HandleSmsLocked(uint16_t sender, const std::vector<uint8_t>& payload) {
+    SmsMessage sms = ParseSmsPayload(sender, payload);
+    sms.at = std::chrono::system_clock::now();
+    sms.taken = !RefusedNumber(scenario.Sms(), sms.number) &&
+                call.Info().state == CallState::kIdle && !smsIdleDue && login.loggedIn;
+    if (sms.taken) {
+      PushLocked(FrameItem(login.extensionId, code::kDisplay, {0x80 | 0x01}));
+      call.ForgetStatus();
+      smsIdleDue = Clock::now() + scenario.Sms().busy;
+    }
+    Log("sms " + SmsLine(sms));
+    if (smsObserver) smsObserver(sms);
+    outbox.push_back(std::move(sms));
+    changed.notify_all();
+  }
+
+  // The PBX is done with the SMS: the phone is idle again.
+  void EndSmsLocked() {
+    smsIdleDue.reset();
+    if (clientFd >= 0) PushLocked(FrameItem(login.extensionId, code::kDisplay, {0x80}));
+    call.ForgetStatus();
+    changed.notify_all();
+  }
+
   // ---- handling of a received frame (server thread)
   void Handle(Frame&& f) {
     Log(LogLine('<', f.code, f.subject, f.payload.size()));
@@ -705,6 +735,9 @@ struct Simulator::Impl final : CallSink {
         break;
       case code::kChargeAssignment:
         AssignChargeLocked(subject, p1, p2, payload);
+        break;
+      case code::kSendSms:
+        HandleSmsLocked(subject, payload);
         break;
       case code::kDeleteCallRecords: {
         call.ClearRecords(subject);
@@ -885,6 +918,7 @@ struct Simulator::Impl final : CallSink {
       queue.clear();
       login.loggedIn = false;
       call.LoggedOut();  // a call ends with the connection
+      smsIdleDue.reset();
       changed.notify_all();
     }
     ::shutdown(fd, SHUT_RDWR);  // frees a writer blocked in send
@@ -901,6 +935,10 @@ struct Simulator::Impl final : CallSink {
         continue;
       }
       auto now = Clock::now();
+      if (smsIdleDue && *smsIdleDue <= now) {
+        EndSmsLocked();
+        continue;
+      }
       if (auto due = call.Deadline(); due && *due <= now) {
         call.Tick(now);
         UpdateLampsLocked();
@@ -944,6 +982,7 @@ struct Simulator::Impl final : CallSink {
       if (keepAlive.count() > 0) until = std::min(until, nextPoll);
       if (auto due = call.Deadline()) until = std::min(until, *due);
       if (auto due = QueueDeadlineLocked()) until = std::min(until, *due);
+      if (smsIdleDue) until = std::min(until, *smsIdleDue);
       // The alarm clock is looked at every second.
       until = std::min(until, Clock::now() + std::chrono::seconds(1));
       changed.wait_until(lk, until);
@@ -1475,6 +1514,21 @@ void Simulator::SetSpacedRecords(int count, std::chrono::milliseconds spacing) {
   std::lock_guard lk(impl_->mu);
   impl_->spacedCount = std::max(count, 0);
   impl_->spacing = std::max(spacing, std::chrono::milliseconds(0));
+}
+
+std::vector<SmsMessage> Simulator::Outbox() const {
+  std::lock_guard lk(impl_->mu);
+  return impl_->outbox;
+}
+
+void Simulator::SetSmsObserver(std::function<void(const SmsMessage&)> observer) {
+  std::lock_guard lk(impl_->mu);
+  impl_->smsObserver = std::move(observer);
+}
+
+void Simulator::SetSmsPlan(SmsPlan plan) {
+  std::lock_guard lk(impl_->mu);
+  impl_->scenario.SetSmsPlan(std::move(plan));
 }
 
 }  // namespace pbxsim

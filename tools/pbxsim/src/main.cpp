@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "              [--generate-call-records EXT N]...\n"
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "              [--generate-keys N] [--generate-room-events N] [--aux-charges N]\n"
+    "              [--sms-log FILE]\n"
     "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
@@ -54,7 +55,8 @@ constexpr const char* kCommandHelp =
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
     "          wake NUMBER answer|busy|none\n"
     "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue stop\n"
-    "          | queue show | message EXT TEXT\n";
+    "          | queue show | message EXT TEXT\n"
+    "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -298,6 +300,10 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     const auto outcome = pbxsim::WakeOutcomeFromName(rest);
     if (!outcome) return kCommandHelp;
     ok = id && sim.WakeRoom(*id, *outcome);
+  } else if (cmd == "sms") {
+    std::string out;
+    for (const auto& m : sim.Outbox()) out += "sms " + pbxsim::SmsLine(m) + "\n";
+    return out + "ok\n";
   } else if (cmd == "rooms") {
     std::string out;
     for (const auto& r : sim.Rooms()) {
@@ -424,6 +430,7 @@ int main(int argc, char** argv) {
   unsigned long directoryEntries = 0;
   unsigned long speedDials = 0;
   std::vector<uint16_t> dropWrites;
+  std::optional<std::string> smsLog;
   std::vector<pbxsim::MediaService> services;
   std::optional<std::string> recordDir, mediaAddress;
   std::optional<unsigned long> mediaPort, dialPauseMs, ringInAfterMs;
@@ -522,6 +529,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       speedDials = n;
+    } else if (a == "--sms-log") {
+      smsLog = value();
     } else if (a == "--drop-writes") {
       if (!ParseNumber(value(), 0xFFFF, n)) {
         std::cerr << "pbxsim: bad parameter\n";
@@ -695,6 +704,18 @@ int main(int argc, char** argv) {
   sim.SetReceivedLimit(1000);
   for (uint16_t p : dropWrites) sim.SetDropWrites(p, true);
   if (chargeStallAfter) sim.SetChargeStallAfter(chargeStallAfter);
+  // Every SMS as it lands, one line each, flushed at once.
+  std::ofstream smsFile;
+  if (smsLog) {
+    smsFile.open(*smsLog, std::ios::binary | std::ios::app);
+    if (!smsFile) {
+      std::cerr << "pbxsim: cannot open " << *smsLog << "\n";
+      return 2;
+    }
+    sim.SetSmsObserver([&smsFile](const pbxsim::SmsMessage& sms) {
+      smsFile << pbxsim::SmsLine(sms) << std::endl;
+    });
+  }
   std::mutex outMu;
   if (verbose) {
     sim.SetLogger([&outMu](const std::string& line) {

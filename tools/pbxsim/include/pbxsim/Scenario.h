@@ -20,6 +20,7 @@
 #include "pbxsim/Call.h"
 #include "pbxsim/Charges.h"
 #include "pbxsim/Rooms.h"
+#include "pbxsim/Sms.h"
 
 namespace pbxsim {
 
@@ -283,6 +284,9 @@ class Scenario {
   // unit price in cents (upper-case hexadecimal, 0 = free price) and the
   // description (Windows-1252), each with its NUL.
   void AddAuxCharge(uint16_t code, uint16_t priceCents, const std::string& description);
+  // How the PBX takes the SMS the phone sends.
+  void SetSmsPlan(SmsPlan plan) { sms_ = std::move(plan); }
+  const SmsPlan& Sms() const { return sms_; }
 
   // The whole data memory: the records of extensions, lines and routes, with
   // the generic records laid over them (a generic record wins).
@@ -306,6 +310,7 @@ class Scenario {
   std::vector<Group> groups_;
   std::vector<Room> rooms_;
   std::vector<RoomEvent> roomEvents_;
+  SmsPlan sms_;
 };
 
 }  // namespace pbxsim

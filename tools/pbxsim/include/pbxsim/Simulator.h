@@ -227,6 +227,14 @@ class Simulator {
   bool WakeRoom(uint16_t room, WakeOutcome outcome);
   void SetAlarmClock(std::function<std::chrono::system_clock::time_point()> clock);
   void RunAlarmClock();
+  // ---- SMS (Sms.h): every 0xFE26 in arrival order
+  std::vector<SmsMessage> Outbox() const;
+  // Hears every SMS as it lands, under the simulator's lock: it must only
+  // queue or write, never call back into the simulator.
+  void SetSmsObserver(std::function<void(const SmsMessage&)> observer);
+  // Busy time and refused prefixes for the SMS from now on.
+  void SetSmsPlan(SmsPlan plan);
+
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
