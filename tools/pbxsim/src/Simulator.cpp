@@ -425,6 +425,11 @@ struct Simulator::Impl final : CallSink {
         }
         changed.notify_all();
         break;
+      case kServiceRequestCode:
+        // Sent without waiting: the answer is on the display.
+        call.Service(subject, Clock::now());
+        changed.notify_all();
+        break;
       case kHotelViewCode: {
         // Kept in bit 8 of the extension's parameter 274.
         uint32_t word = 0;
@@ -471,6 +476,7 @@ struct Simulator::Impl final : CallSink {
   }
 
   static constexpr uint16_t kHotelViewCode = 0xFE1A;
+  static constexpr uint16_t kServiceRequestCode = 0xFE27;
 
   static uint32_t ParseHexWord(const std::vector<uint8_t>& value) {
     std::string text;
