@@ -31,8 +31,10 @@
 #include "history/gui/PcalsDlg.h"
 #include "history/gui/PmcalDlg.h"
 #include "hotel/RoomText.h"
+#include "hotel/gui/PgrpDlg.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
+#include "operator/gui/PaletteDlg.h"
 #include "operator/gui/PkeysDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
@@ -144,6 +146,11 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     };
   }
   CreateMissedPanel();
+  if (HasFunctionButtons(Layout())) {
+    pbar_ = std::make_unique<CPaletteDlg>(PaletteContext{context_.link, context_.store, modalOpen_},
+                                          this);
+    pbar_->hide();
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
 }
@@ -162,6 +169,37 @@ void CDalmoDlg::ToggleKeysPanel() {
   pkeys_->show();
   pkeys_->raise();
   pkeys_->activateWindow();
+}
+
+void CDalmoDlg::ToggleServiceBar() {
+  if (!pbar_) return;
+  if (pbar_->isVisible()) {
+    pbar_->hide();
+    return;
+  }
+  pbar_->show();
+  pbar_->raise();
+}
+
+void CDalmoDlg::OpenGroups() {
+  if (!context_.link.State().isOperator.load()) return;
+  const CExtInfo& extensions = context_.session.model.extensions;
+  GroupPanelContext groups{context_.link, extensions, modalOpen_,
+                           context_.link.State().edition.load()};
+  if (context_.chargeInfo && context_.charging) {
+    groups.showCharges = [this, &extensions](std::span<const uint16_t> ids) {
+      CPchrgDlg panel(
+          {context_.link, *context_.chargeInfo, extensions, *context_.charging, context_.store},
+          this);
+      panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
+                         false);
+      if (panel.Load()) panel.exec();
+    };
+  }
+  if (CPkeysDlg* keys = pkeys_.get()) groups.refill = [keys] { keys->Refill(); };
+  CPgrpDlg panel(std::move(groups), this);
+  if (!panel.Load()) return;
+  RunModal(panel);
 }
 
 void CDalmoDlg::ShowKeyLamp(int key, int state) {
@@ -566,6 +604,12 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::MissedCalls:
       ToggleMissedCalls();
       break;
+    case ViewCommand::ServiceBar:
+      ToggleServiceBar();
+      break;
+    case ViewCommand::Groups:
+      OpenGroups();
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -806,6 +850,14 @@ void CDalmoDlg::SaveWindowRecords() {
     if (mcal_->isVisible()) mcal_->SaveWindowRecord();
     (void)WriteWindowActive(context_.store, kPmcalWindow, mcal_->isVisible() ? 1 : 0);
   }
+  if (pbar_) {
+    const SettingsWriteResult active =
+        WriteWindowActive(context_.store, kPpbarWindow, pbar_->isVisible() ? 1 : 0);
+    if (!active.ok()) {
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+    }
+    pbar_->SaveWindowRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -821,6 +873,7 @@ bool CDalmoDlg::PanelVisible(ViewCommand command) const {
   if (command == ViewCommand::SystemDirectory) panel = ppdir_.get();
   if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
   if (command == ViewCommand::ProgrammableKeys) return pkeys_ && pkeys_->isVisible();
+  if (command == ViewCommand::ServiceBar) return pbar_ && pbar_->isVisible();
   return panel && panel->isVisible();
 }
 
@@ -872,6 +925,7 @@ void CDalmoDlg::RestorePanels() {
       wasOpen(kPmcalWindow)) {
     mcal_->show();
   }
+  if (pbar_ && pbar_->ActiveAtStart()) pbar_->show();
   if (!context_.directories) return;
   if (HasFunctionButtons(Layout()) && context_.directories->system.IsLoaded() &&
       wasOpen(kPpdirWindow)) {

@@ -58,6 +58,7 @@ enum class DirectoryKind;
 class CPcalsDlg;
 class CPkeysDlg;
 class CPmcalDlg;
+class CPaletteDlg;
 class MissedCalls;
 
 namespace ui {
@@ -147,6 +148,14 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // "&Tasti programmabili": shows or hides the keys panel; message 269
   // when the keys could not be loaded.
   void ToggleKeysPanel();
+  // The service bar, made hidden with the window in the Pro and hotel
+  // layouts; null in the basic one.
+  CPaletteDlg* ServiceBar() const { return pbar_.get(); }
+  // "&Barra servizi": shows or hides the service bar.
+  void ToggleServiceBar();
+  // "&Gestione gruppi": the groups built from the PBX (message 311 when a
+  // read goes unanswered) and the groups panel, with the modal flag raised.
+  void OpenGroups();
   // The call list panel and the missed-call panel; null when the program
   // has none (no list; no call handler).
   CPcalsDlg* CallsPanel() const { return calls_.get(); }
@@ -268,6 +277,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView {
   // the manager is active).
   std::unique_ptr<MissedCalls> missed_;
   std::unique_ptr<CPmcalDlg> mcal_;
+  // The service bar (Pro and hotel layouts).
+  std::unique_ptr<CPaletteDlg> pbar_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

@@ -99,9 +99,9 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.isOperator = true;
   context.hotelFunctions = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
-                            C::Preferences, C::About}));
+            (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory,
+                            C::ProgrammableKeys, C::ChargesByExtension, C::ChargesByAccount,
+                            C::RoomStatus, C::Groups, C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
@@ -110,10 +110,11 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
   context.layout = PhoneLayout::Pro;
-  EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::MissedCalls, C::ChargesByExtension, C::ChargesByAccount,
-                            C::RoomStatus, C::Preferences, C::About}));
+  EXPECT_EQ(
+      Commands(context, ViewCommandAvailable),
+      (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
+                      C::MissedCalls, C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
+                      C::Groups, C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

@@ -75,6 +75,9 @@ const char* const kUsage =
     "                      stays S seconds printing KEY INDEX STATE ICON and\n"
     "                      LABEL INDEX TEXT|- as the key panel applies them\n"
     "  press N             presses the programmable key with index N (0-2047)\n"
+    "  groups              the groups of extensions as Gruppo|Descrizione|Appartenenti,\n"
+    "                      highest group first, a group operator's number after a\n"
+    "                      bullet; descriptions from the data folder's group files\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {

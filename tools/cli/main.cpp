@@ -30,6 +30,8 @@
 #include "history/CallDisplay.h"
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
+#include "hotel/Group.h"
+#include "hotel/GroupFile.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/RoomView.h"
 #include "link/FrameBuilders.h"
@@ -951,6 +953,41 @@ int Press(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// The groups of extensions as the groups panel lists them, the description
+// files read from `folder`.
+int Groups(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+           const std::string& folder) {
+  if (!o.args.empty()) {
+    std::fprintf(stderr, "usage: zyphone-cli groups\n");
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  CExtInfo extensions;
+  if (!extensions.Load(link)) return NoAnswer(link, events);
+  const std::vector<CExtEntry> all = extensions.Snapshot();
+  const GroupLoad load =
+      LoadGroups(link, all, [&folder](uint32_t group) -> std::optional<std::string> {
+        if (group > 0x7FFFFFFFu) return std::nullopt;
+        return ReadGroupDescription(folder, static_cast<int>(group));
+      });
+  if (!load.ok) {
+    PrintLine(stdout, LoadString(kStrCannotLoadLists));
+    return NoAnswer(link, events);
+  }
+  std::printf("Gruppo|Descrizione|Appartenenti\n");
+  for (const GroupRow& row : GroupRows(load.groups)) {
+    PrintLine(stdout, row.group + "|" + row.description + "|" + row.members);
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -973,7 +1010,8 @@ int Run(int argc, char** argv) {
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
-      o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press") {
+      o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
+      o.command != "groups") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1051,6 +1089,7 @@ int Run(int argc, char** argv) {
   if (o.command == "missed") return Missed(link, events, o, settings, stored);
   if (o.command == "keys") return Keys(link, events, o, settings, keyParts);
   if (o.command == "press") return Press(link, events, o, settings);
+  if (o.command == "groups") return Groups(link, events, o, settings, callFolder);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);
