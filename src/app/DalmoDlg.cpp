@@ -693,6 +693,7 @@ CDalmoDlg::RoomMenuRequest CDalmoDlg::RoomMenuFor(const std::vector<uint16_t>& k
   const LinkState& state = link.State();
   request.context.isOperator = state.isOperator.load();
   request.context.edition = state.edition.load();
+  request.context.alarm = true;
   if (!context_.keys) return request;
   const CProgKeyList& list = context_.keys->list;
   request.context.hotelView = list.HotelView();

@@ -9,6 +9,7 @@
 #include "base/gui/MessageBox.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/gui/ProomDlg.h"
+#include "hotel/gui/SetAlarm.h"
 #include "link/DataMemCache.h"
 #include "link/LinkClient.h"
 #include "phone/Session.h"
@@ -140,9 +141,13 @@ void RoomMenuRunner::Run(int id, const std::vector<uint16_t>& ids, QWidget* pare
       ShowCharges(services, ids);
       break;
     }
+    case kMenuRoomAlarm:
+    case kMenuExtAlarm:
+      (void)OpenAlarmDialog(services.link, services.extensions, ids, services.modalOpen, parent);
+      break;
     default:
-      // Check-in, group, alarm and charge assignment have no dialog yet and
-      // are never offered.
+      // Check-in, group and charge assignment have no dialog yet and are
+      // never offered.
       break;
   }
 }

@@ -1,6 +1,8 @@
 #include "pbxsim/Rooms.h"
 
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace pbxsim {
 
@@ -49,6 +51,44 @@ std::vector<uint8_t> RoomEventPayload(uint16_t code, const ChargeTime& time,
 RoomEvent MakeRoomEvent(uint16_t room, uint16_t code, const ChargeTime& time,
                         const std::string& text, const RoomAlarm& alarm) {
   return RoomEvent{room, code, RoomEventPayload(code, time, text, alarm)};
+}
+
+std::optional<WakeOutcome> WakeOutcomeFromName(const std::string& name) {
+  if (name == "answer") return WakeOutcome::kAnswer;
+  if (name == "busy") return WakeOutcome::kBusy;
+  if (name == "none") return WakeOutcome::kNoAnswer;
+  return std::nullopt;
+}
+
+std::optional<std::pair<uint8_t, uint8_t>> AlarmTimeOf(const std::vector<uint8_t>& value) {
+  unsigned v = 0;
+  size_t digits = 0;
+  for (uint8_t c : value) {
+    if (c == 0) break;
+    unsigned d = 0;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10u;
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10u;
+    } else {
+      return std::nullopt;
+    }
+    v = v * 16 + d;
+    if (v > 0xFFFF) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0 || (v >> 8) > 23 || (v & 0xFF) > 59) return std::nullopt;
+  return std::make_pair(static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF));
+}
+
+std::vector<uint8_t> AlarmValue(uint8_t hour, uint8_t minute) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(hour << 8 | minute));
+  std::vector<uint8_t> v(buf, buf + std::char_traits<char>::length(buf));
+  v.push_back(0);
+  return v;
 }
 
 ChargeTime RoomTimeNow() {

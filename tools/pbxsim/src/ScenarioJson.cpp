@@ -504,12 +504,13 @@ static uint16_t RoomId(const json& e, const char* idKey, const std::string& w, c
 }
 
 // "rooms": [{"id" or "number", "state": "free" | "occupied" | "vacated",
-// "wifi": [user, password, plan]}].
+// "wifi": [user, password, plan], "alarm": "hh:mm" (one-shot wake-up),
+// "dailyAlarm": "hh:mm"}].
 static void ParseRooms(const json& c, Scenario& s) {
   const json& arr = Array(c, "rooms");
   for (size_t i = 0; i < arr.size(); ++i) {
     const std::string w = At("rooms", i);
-    CheckKeys(arr[i], w, {"id", "number", "state", "wifi"});
+    CheckKeys(arr[i], w, {"id", "number", "state", "wifi", "alarm", "dailyAlarm"});
     const uint16_t id = RoomId(arr[i], "id", w, s);
     RoomState state = RoomState::kFree;
     if (arr[i].contains("state")) {
@@ -523,6 +524,19 @@ static void ParseRooms(const json& c, Scenario& s) {
       if (wifi.size() != 3) Fail(w + ".wifi", "expected [user, password, plan]");
       s.SetRoomCredentials(id, Text(wifi[0], w + ".wifi"), Text(wifi[1], w + ".wifi"),
                            Text(wifi[2], w + ".wifi"));
+    }
+    for (const auto& [key, param] : {std::pair<const char*, uint16_t>{"alarm", kOneShotAlarmParam},
+                                     {"dailyAlarm", kDailyAlarmParam}}) {
+      if (!arr[i].contains(key)) continue;
+      const std::string where = w + "." + key;
+      int h = -1, m = -1;
+      char extra = 0;
+      if (std::sscanf(PlainText(arr[i][key], where).c_str(), "%d:%d%c", &h, &m, &extra) != 2 ||
+          h < 0 || h > 23 || m < 0 || m > 59) {
+        Fail(where, "expected \"hh:mm\"");
+      }
+      const auto value = AlarmValue(static_cast<uint8_t>(h), static_cast<uint8_t>(m));
+      s.SetRecord(id, param, std::string(value.begin(), value.end() - 1));
     }
   }
 }

@@ -126,6 +126,13 @@ struct Simulator::Impl final : CallSink {
   std::vector<ChargeRecord> charges;
   std::map<uint16_t, RoomState> rooms;
   std::vector<RoomEvent> roomEvents;
+  // Wake-up alarms: the clock they go by, the minute last looked at, and the
+  // attempts made per room and alarm parameter.
+  std::function<std::chrono::system_clock::time_point()> alarmClock = [] {
+    return std::chrono::system_clock::now();
+  };
+  std::optional<int64_t> alarmMinute;
+  std::map<std::pair<uint16_t, uint16_t>, uint8_t> wakeAttempts;
   // Lamp states last sent for the logged-in extension's keys (absent: off).
   std::map<uint16_t, uint8_t> sentLamps;
   size_t chargeRequests = 0;
@@ -350,6 +357,81 @@ struct Simulator::Impl final : CallSink {
     return true;
   }
 
+  static bool IsAlarmParam(uint16_t param) {
+    return param == kOneShotAlarmParam || param == kDailyAlarmParam;
+  }
+
+  // A room's alarm was set (4) or cancelled (3) by the station logged in.
+  void AlarmChangedLocked(uint16_t owner, uint16_t param, uint8_t result,
+                          const std::vector<uint8_t>& value) {
+    if (!IsAlarmParam(param) || !rooms.count(owner)) return;
+    RoomAlarm alarm;
+    alarm.result = result;
+    if (const auto t = AlarmTimeOf(value)) {
+      alarm.hour = t->first;
+      alarm.minute = t->second;
+    }
+    alarm.actor = login.number;
+    roomEvents.push_back(MakeRoomEvent(owner, code::kRoomAlarm, RoomTimeNow(), "", alarm));
+    wakeAttempts.erase({owner, param});
+    Log("alarm " + std::to_string(param) + " of room " + std::to_string(owner) +
+        (result == 4 ? " set by " : " cancelled by ") + alarm.actor);
+    changed.notify_all();
+  }
+
+  // The PBX calls the room for the alarm `param`; false when the room has no
+  // such alarm with a valid time.
+  bool WakeLocked(uint16_t room, uint16_t param, WakeOutcome outcome) {
+    const auto it = memory.find({room, param});
+    if (it == memory.end()) return false;
+    const auto t = AlarmTimeOf(it->second);
+    if (!t) return false;
+    uint8_t& attempts = wakeAttempts[{room, param}];
+    ++attempts;
+    RoomAlarm alarm;
+    alarm.result = static_cast<uint8_t>(outcome);
+    alarm.attempt = attempts;
+    alarm.hour = t->first;
+    alarm.minute = t->second;
+    roomEvents.push_back(MakeRoomEvent(room, code::kRoomAlarm, RoomTimeNow(), "", alarm));
+    Log("wake room " + std::to_string(room) + " attempt " + std::to_string(attempts) + " " +
+        (outcome == WakeOutcome::kAnswer ? "answered"
+         : outcome == WakeOutcome::kBusy ? "busy"
+                                         : "no answer"));
+    if (outcome == WakeOutcome::kAnswer || attempts >= kWakeAttempts) {
+      wakeAttempts.erase({room, param});
+      // A one-shot alarm is done; the daily one waits for tomorrow.
+      if (param == kOneShotAlarmParam) memory.erase(it);
+    }
+    changed.notify_all();
+    return true;
+  }
+
+  // Fires the alarms of the minute the clock has reached (answered), once
+  // per minute; the first look only notes the minute.
+  void RunAlarmClockLocked() {
+    const auto now = alarmClock();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const int64_t minute = static_cast<int64_t>(t) / 60;
+    if (alarmMinute && *alarmMinute == minute) return;
+    const bool first = !alarmMinute;
+    alarmMinute = minute;
+    if (first) return;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    for (const auto& entry : rooms) {
+      const uint16_t room = entry.first;
+      for (uint16_t param : {kOneShotAlarmParam, kDailyAlarmParam}) {
+        const auto it = memory.find({room, param});
+        if (it == memory.end()) continue;
+        const auto at = AlarmTimeOf(it->second);
+        if (at && at->first == tm.tm_hour && at->second == tm.tm_min) {
+          (void)WakeLocked(room, param, WakeOutcome::kAnswer);
+        }
+      }
+    }
+  }
+
   void Log(const std::string& line) override {
     if (logger) logger(line);
   }
@@ -406,9 +488,14 @@ struct Simulator::Impl final : CallSink {
           break;
         }
         memory[{p1, p2}] = std::move(payload);
+        AlarmChangedLocked(p1, p2, 4, memory[{p1, p2}]);
         break;
       case code::kDelete:
-        memory.erase({p1, p2});
+        if (auto old = memory.find({p1, p2}); old != memory.end()) {
+          const std::vector<uint8_t> value = std::move(old->second);
+          memory.erase(old);
+          AlarmChangedLocked(p1, p2, 3, value);
+        }
         break;
       case code::kLogin:
         HandleLoginLocked(subject, payload);
@@ -643,8 +730,9 @@ struct Simulator::Impl final : CallSink {
   void WriterLoop() {
     std::unique_lock lk(mu);
     while (!stopping) {
+      RunAlarmClockLocked();
       if (clientFd < 0) {
-        changed.wait(lk);
+        changed.wait_for(lk, std::chrono::seconds(1));
         continue;
       }
       auto now = Clock::now();
@@ -686,11 +774,9 @@ struct Simulator::Impl final : CallSink {
       if (!queue.empty()) until = frontReadyAt;
       if (keepAlive.count() > 0) until = std::min(until, nextPoll);
       if (auto due = call.Deadline()) until = std::min(until, *due);
-      if (until == Clock::time_point::max()) {
-        changed.wait(lk);
-      } else {
-        changed.wait_until(lk, until);
-      }
+      // The alarm clock is looked at every second.
+      until = std::min(until, Clock::now() + std::chrono::seconds(1));
+      changed.wait_until(lk, until);
     }
   }
 };
@@ -945,6 +1031,23 @@ std::optional<RoomState> Simulator::RoomStateOf(uint16_t room) const {
 bool Simulator::RoomCommand(uint16_t commandCode, uint16_t room) {
   std::lock_guard lk(impl_->mu);
   return impl_->RoomCommandLocked(commandCode, room);
+}
+
+bool Simulator::WakeRoom(uint16_t room, WakeOutcome outcome) {
+  std::lock_guard lk(impl_->mu);
+  return impl_->WakeLocked(room, kOneShotAlarmParam, outcome) ||
+         impl_->WakeLocked(room, kDailyAlarmParam, outcome);
+}
+
+void Simulator::SetAlarmClock(std::function<std::chrono::system_clock::time_point()> clock) {
+  std::lock_guard lk(impl_->mu);
+  impl_->alarmClock = clock ? std::move(clock) : [] { return std::chrono::system_clock::now(); };
+  impl_->alarmMinute.reset();
+}
+
+void Simulator::RunAlarmClock() {
+  std::lock_guard lk(impl_->mu);
+  impl_->RunAlarmClockLocked();
 }
 
 void Simulator::AddRoomEvent(RoomEvent event) {

@@ -48,7 +48,8 @@ constexpr const char* kCommandHelp =
     "          checkin NUMBER | checkout NUMBER | ready NUMBER | rooms\n"
     "          frame SUBJECT CODE [HEX] | silent on|off\n"
 
-    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n";
+    "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
+    "          wake NUMBER answer|busy|none\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -262,6 +263,12 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
                                                  : pbxsim::code::kRoomReady;
     const auto id = RoomIdOf(sim, arg);
     ok = id && sim.RoomCommand(command, *id);
+  } else if (cmd == "wake" && !arg.empty()) {
+    // The PBX calls the room for its one-shot alarm, else its daily one.
+    const auto id = RoomIdOf(sim, arg);
+    const auto outcome = pbxsim::WakeOutcomeFromName(rest);
+    if (!outcome) return kCommandHelp;
+    ok = id && sim.WakeRoom(*id, *outcome);
   } else if (cmd == "rooms") {
     std::string out;
     for (const auto& r : sim.Rooms()) {

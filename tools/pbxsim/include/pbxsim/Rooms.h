@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pbxsim/Charges.h"
@@ -38,6 +39,25 @@ std::optional<RoomState> RoomStateFromName(const std::string& name);
 
 // The parameter of a room's WiFi credentials: user, password and plan code.
 inline constexpr uint16_t kRoomCredentialsParam = 1073;
+
+// Wake-up alarms of an extension: the one-shot and the daily alarm, each
+// the time (hour << 8 | minute) in lower-case hexadecimal with a NUL. A
+// write of either logs "set by" (result 4) in the room's log, a delete of
+// one that was there "cancelled by" (result 3), with the logged-in number
+// as the actor. The simulated PBX calls the room when the clock reaches an
+// alarm (or on the command `wake`): answered, busy or no answer (results 0,
+// 1, 2, with the attempt number). A one-shot alarm is gone after an answer
+// or after kWakeAttempts attempts.
+inline constexpr uint16_t kOneShotAlarmParam = 270;
+inline constexpr uint16_t kDailyAlarmParam = 271;
+inline constexpr uint8_t kWakeAttempts = 3;
+enum class WakeOutcome : uint8_t { kAnswer = 0, kBusy = 1, kNoAnswer = 2 };
+std::optional<WakeOutcome> WakeOutcomeFromName(const std::string& name);
+// The stored text of an alarm as hour and minute; nothing when it is no
+// valid time.
+std::optional<std::pair<uint8_t, uint8_t>> AlarmTimeOf(const std::vector<uint8_t>& value);
+// The stored value of an alarm time: "%x" and a NUL.
+std::vector<uint8_t> AlarmValue(uint8_t hour, uint8_t minute);
 
 struct RoomEvent {
   uint16_t room = 0;

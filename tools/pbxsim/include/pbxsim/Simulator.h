@@ -193,6 +193,14 @@ class Simulator {
   bool RoomCommand(uint16_t commandCode, uint16_t room);
   void AddRoomEvent(RoomEvent event);
   std::vector<RoomEvent> RoomEvents() const;
+  // Wake-up alarms (Rooms.h): the PBX calls the room now for its one-shot
+  // alarm, else its daily alarm, with that outcome; false when the room has
+  // neither. The alarms also fire, answered, when the alarm clock reaches
+  // their minute (looked at every second, and by RunAlarmClock); the clock
+  // is the system's unless set (null: the system's again).
+  bool WakeRoom(uint16_t room, WakeOutcome outcome);
+  void SetAlarmClock(std::function<std::chrono::system_clock::time_point()> clock);
+  void RunAlarmClock();
   // ---- fault injection
   // Record requests but send no answers (keep-alive polls go on).
   void SetSilent(bool silent);
