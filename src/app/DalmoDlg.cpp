@@ -179,6 +179,7 @@ void CDalmoDlg::ToggleServiceBar() {
   }
   pbar_->show();
   pbar_->raise();
+  pbar_->activateWindow();  // reachable from the keyboard at once
 }
 
 void CDalmoDlg::OpenGroups() {

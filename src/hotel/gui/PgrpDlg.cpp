@@ -17,6 +17,7 @@
 #include "base/gui/MessageBox.h"
 #include "hotel/GroupFile.h"
 #include "hotel/gui/GroupTableModel.h"
+#include "hotel/gui/SetAlarm.h"
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
 #include "platform/qt/QtText.h"
@@ -24,9 +25,6 @@
 namespace zy {
 
 namespace {
-
-constexpr uint8_t kEditionPro = 0x02;
-constexpr uint8_t kEditionHotel = 0x08;
 
 QString Loaded(int id) { return ui::UiLanguage::Instance().Text(id); }
 
@@ -128,8 +126,7 @@ std::unique_ptr<QMenu> CPgrpDlg::BuildMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName(QStringLiteral("Grp menu"));
   menu->setAccessibleName(tr("Menu gruppo"));
-  std::vector<int> ids = {kMenuGroupCheckOut};
-  if (context_.setAlarm) ids.push_back(kMenuGroupAlarm);
+  std::vector<int> ids = {kMenuGroupCheckOut, kMenuGroupAlarm};
   if ((context_.edition & (kEditionPro | kEditionHotel)) != 0) ids.push_back(kMenuGroupCharges);
   for (int id : ids) {
     QAction* a = menu->addAction(Text(id));
@@ -167,11 +164,16 @@ void CPgrpDlg::Run(int id) {
       break;
     }
     case kMenuGroupAlarm: {
-      if (!context_.setAlarm) return;
-      std::vector<CExtEntry> members;
-      for (const CGroupMember& m : group.members) members.push_back(m.extension);
-      const ModalScope modal(context_.modalOpen);
-      context_.setAlarm(members);
+      if (context_.setAlarm) {
+        std::vector<CExtEntry> members;
+        for (const CGroupMember& m : group.members) members.push_back(m.extension);
+        const ModalScope modal(context_.modalOpen);
+        context_.setAlarm(members);
+      } else {
+        // The dialog raises the flag itself.
+        (void)OpenAlarmDialog(context_.link, context_.extensions, GroupMemberIds(group),
+                              context_.modalOpen, this);
+      }
       break;
     }
     case kMenuGroupCharges: {

@@ -50,7 +50,7 @@ struct GroupPanelContext {
   // The members' charges, per extension and without clearing; returns when
   // the panel closes.
   std::function<void(std::span<const uint16_t>)> showCharges;
-  // The wake-up alarm dialog for the members; no menu item without it.
+  // The wake-up alarm dialog for the members; CSetAlarm when not given.
   std::function<void(const std::vector<CExtEntry>&)> setAlarm;
   // The key list takes the rooms' new lamp states.
   std::function<void()> refill;

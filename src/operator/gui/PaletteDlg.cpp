@@ -100,8 +100,12 @@ ServiceButton* CPaletteDlg::Button(int button) const {
 }
 
 void CPaletteDlg::Build() {
+  // The configuration button may be the one whose click got here: the old
+  // buttons go once the click is over.
   for (ServiceButton*& b : buttons_) {
-    delete b;
+    if (!b) continue;
+    b->hide();
+    b->deleteLater();
     b = nullptr;
   }
   const BarLayout layout = LayoutBar(mask_, static_cast<uint32_t>(columns_));

@@ -145,28 +145,57 @@ TEST_F(PgrpDlgTest, ShowsGroupsHighestFirstWithOperatorBullet) {
 TEST_F(PgrpDlgTest, MenuItemsFollowTheEdition) {
   struct Case {
     uint8_t edition;
-    bool alarm;
     std::vector<int> ids;
   };
   for (const Case& c :
-       {Case{pbxsim::edition::kHotel, false, {kMenuGroupCheckOut, kMenuGroupCharges}},
-        Case{pbxsim::edition::kPro, true, {kMenuGroupCheckOut, kMenuGroupAlarm, kMenuGroupCharges}},
-        Case{pbxsim::edition::kBasic, false, {kMenuGroupCheckOut}},
-        Case{pbxsim::edition::kBasic, true, {kMenuGroupCheckOut, kMenuGroupAlarm}}}) {
+       {Case{pbxsim::edition::kHotel, {kMenuGroupCheckOut, kMenuGroupAlarm, kMenuGroupCharges}},
+        Case{pbxsim::edition::kPro, {kMenuGroupCheckOut, kMenuGroupAlarm, kMenuGroupCharges}},
+        Case{pbxsim::edition::kBasic, {kMenuGroupCheckOut, kMenuGroupAlarm}}}) {
     ASSERT_NO_FATAL_FAILURE(Start(c.edition));
-    GroupPanelContext context = Context();
-    if (c.alarm) context.setAlarm = [](const std::vector<CExtEntry>&) {};
-    CPgrpDlg panel(std::move(context));
+    CPgrpDlg panel(Context());
     ASSERT_TRUE(panel.Load());
     auto menu = panel.BuildMenu();
     ASSERT_TRUE(menu);
     std::vector<int> ids;
-    for (QAction* a : menu->actions()) ids.push_back(a->data().toInt());
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+      ids.push_back(a->data().toInt());
+      texts << a->text();
+    }
     EXPECT_EQ(ids, c.ids) << int(c.edition);
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{"Check out", "Imposta sveglia"}));
     TearDown();
     extensions.Clear();
     link.Resume();
   }
+}
+
+TEST_F(PgrpDlgTest, AlarmAndChargesOpenForTheMembers) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  CPgrpDlg panel(Context());
+  ASSERT_TRUE(panel.Load());
+  panel.Table()->selectRow(1);  // group 3: 201 and 202
+  ModalCloser closer(modal);
+  sim->ClearReceived();
+  panel.Run(kMenuGroupAlarm);
+  // The alarm dialog read both members' alarms before it opened.
+  for (uint16_t id : {0x30, 0x31}) {
+    for (uint16_t param : {270, 271}) {
+      EXPECT_TRUE(sim->WaitForFrame(
+          [&](const pbxsim::Frame& f) {
+            return f.code == 0xFE11 && f.param1 == id && f.param2 == param;
+          },
+          1s))
+          << id << " " << param;
+    }
+  }
+  panel.Run(kMenuGroupCharges);
+  EXPECT_EQ(shown, (std::vector<uint16_t>{0x30, 0x31}));
+  ASSERT_EQ(closer.seen.size(), 2u);
+  EXPECT_EQ(closer.seen[1], "Pchrg+");
+  EXPECT_EQ(closer.seen[0].back(), '+');
+  EXPECT_FALSE(modal.load());
+  EXPECT_EQ(CountReceived(0xFE18), 0u);
 }
 
 TEST_F(PgrpDlgTest, KeyboardOpensTheGroupMenu) {
@@ -232,6 +261,29 @@ TEST_F(PgrpDlgTest, UnansweredReadShowsMessageAndStops) {
   EXPECT_EQ(boxes.Texts(), QStringList{Text(kStrCannotLoadLists)});
   EXPECT_EQ(CountReceived(0xFE11), 1u);
   EXPECT_FALSE(modal.load());
+}
+
+}  // namespace
+}  // namespace zy::test
+
+namespace zy::test {
+namespace {
+
+// With ZY_SCREENSHOT_DIR set (and a real display): the groups panel in both
+// languages.
+TEST_F(PgrpDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (bool english : {false, true}) {
+    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    CPgrpDlg panel(Context());
+    ASSERT_TRUE(panel.Load());
+    panel.show();
+    QTest::qWait(150);
+    EXPECT_TRUE(panel.grab().save(out + (english ? "/groups-en.png" : "/groups-it.png")));
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
 }
 
 }  // namespace

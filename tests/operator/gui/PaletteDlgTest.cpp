@@ -213,3 +213,33 @@ TEST_F(PaletteDlgTest, FailedWritesShowTheirMessages) {
 
 }  // namespace
 }  // namespace zy::test
+
+namespace zy::test {
+namespace {
+
+// With ZY_SCREENSHOT_DIR set (and a real display): the bar in 6, 2 and 1
+// columns and its configuration dialog, in both languages.
+TEST_F(PaletteDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  for (bool english : {false, true}) {
+    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    const QString suffix = english ? "-en.png" : "-it.png";
+    for (int columns : {6, 2, 1}) {
+      MemorySettingsStore s;
+      CPaletteDlg bar({link, s, modal});
+      bar.Apply(0xFFFF, columns);
+      bar.show();
+      QTest::qWait(150);
+      EXPECT_TRUE(bar.grab().save(out + QStringLiteral("/service-bar-%1").arg(columns) + suffix));
+    }
+    CSetupbarDlg setup(0x23, 2);
+    setup.show();
+    QTest::qWait(150);
+    EXPECT_TRUE(setup.grab().save(out + "/service-bar-setup" + suffix));
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
+}
+
+}  // namespace
+}  // namespace zy::test
