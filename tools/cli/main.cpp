@@ -16,6 +16,7 @@
 #include "CliOptions.h"
 #include "DbCommands.h"
 #include "DirCommand.h"
+#include "GroupsCommand.h"
 #include "MissedCommand.h"
 #include "TariffCommands.h"
 #include "accounting/ChargeData.h"
@@ -30,8 +31,6 @@
 #include "history/CallDisplay.h"
 #include "history/CallHandlerDb.h"
 #include "history/CallInfo.h"
-#include "hotel/Group.h"
-#include "hotel/GroupFile.h"
 #include "hotel/RoomCommands.h"
 #include "hotel/RoomView.h"
 #include "link/FrameBuilders.h"
@@ -971,19 +970,9 @@ int Groups(LinkClient& link, Events& events, const Options& o, const StartupSett
   }
   CExtInfo extensions;
   if (!extensions.Load(link)) return NoAnswer(link, events);
-  const std::vector<CExtEntry> all = extensions.Snapshot();
-  const GroupLoad load =
-      LoadGroups(link, all, [&folder](uint32_t group) -> std::optional<std::string> {
-        if (group > 0x7FFFFFFFu) return std::nullopt;
-        return ReadGroupDescription(folder, static_cast<int>(group));
-      });
-  if (!load.ok) {
+  if (!PrintGroups(link, extensions.Snapshot(), folder)) {
     PrintLine(stdout, LoadString(kStrCannotLoadLists));
     return NoAnswer(link, events);
-  }
-  std::printf("Gruppo|Descrizione|Appartenenti\n");
-  for (const GroupRow& row : GroupRows(load.groups)) {
-    PrintLine(stdout, row.group + "|" + row.description + "|" + row.members);
   }
   return kExitOk;
 }
