@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,7 +277,9 @@ TEST_F(PgrpDlgTest, Screenshots) {
   if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
   ASSERT_NO_FATAL_FAILURE(Start());
   for (bool english : {false, true}) {
-    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
     CPgrpDlg panel(Context());
     ASSERT_TRUE(panel.Load());
     panel.show();

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 
 #include "base/gui/Language.h"
+#include "link/FrameBuilders.h"
 #include "operator/ServiceBar.h"
 #include "operator/gui/PaletteDlg.h"
 #include "operator/gui/SetupbarDlg.h"
@@ -223,7 +224,9 @@ TEST_F(PaletteDlgTest, Screenshots) {
   const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
   if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
   for (bool english : {false, true}) {
-    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
     const QString suffix = english ? "-en.png" : "-it.png";
     for (int columns : {6, 2, 1}) {
       MemorySettingsStore s;
