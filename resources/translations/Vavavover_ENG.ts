@@ -1867,4 +1867,124 @@
         <translation>Text files (*.txt)</translation>
     </message>
 </context>
+<context>
+    <name>CPgrpDlg</name>
+    <message>
+        <source>Check out</source>
+        <translation>Check out</translation>
+    </message>
+    <message>
+        <source>Imposta sveglia</source>
+        <translation>Set wake-up call</translation>
+    </message>
+    <message>
+        <source>Addebiti</source>
+        <translation>Charges</translation>
+    </message>
+    <message>
+        <source>Menu gruppo</source>
+        <translation>Group menu</translation>
+    </message>
+    <message>
+        <source>Gestione gruppi</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>Gruppi</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>Un gruppo per riga con descrizione e appartenenti; il tasto menu o Maiusc+F10 apre il menu del gruppo</source>
+        <translation>One group per row with its description and members; the menu key or Shift+F10 opens the group menu</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>GroupTableModel</name>
+    <message>
+        <source>Gruppo</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Descrizione</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Appartenenti</source>
+        <translation>Members</translation>
+    </message>
+</context>
+<context>
+    <name>CPaletteDlg</name>
+    <message>
+        <source>Casella vocale</source>
+        <translation>Voice mailbox</translation>
+    </message>
+    <message>
+        <source>Ripetizione ultimo numero</source>
+        <translation>Redial last number</translation>
+    </message>
+    <message>
+        <source>Abilita invio identità su interno</source>
+        <translation>Send caller identity to extensions</translation>
+    </message>
+    <message>
+        <source>Maschera invio identità su interno</source>
+        <translation>Mask caller identity to extensions</translation>
+    </message>
+    <message>
+        <source>Accoda chiamata</source>
+        <translation>Queue the call</translation>
+    </message>
+    <message>
+        <source>Configura barra servizi</source>
+        <translation>Configure service bar</translation>
+    </message>
+    <message>
+        <source>Barra servizi</source>
+        <translation>Service bar</translation>
+    </message>
+    <message>
+        <source>Pulsanti dei servizi del centralino</source>
+        <translation>Buttons of the PBX services</translation>
+    </message>
+    <message>
+        <source>Apre la configurazione della barra</source>
+        <translation>Opens the bar's configuration</translation>
+    </message>
+    <message>
+        <source>Chiede il servizio al centralino</source>
+        <translation>Asks the PBX for the service</translation>
+    </message>
+</context>
+<context>
+    <name>CSetupbarDlg</name>
+    <message>
+        <source>Configura barra servizi</source>
+        <translation>Configure service bar</translation>
+    </message>
+    <message>
+        <source>Mostra il pulsante nella barra servizi</source>
+        <translation>Shows the button in the service bar</translation>
+    </message>
+    <message>
+        <source>Numero di colonne della barra:</source>
+        <translation>Number of columns of the bar:</translation>
+    </message>
+    <message>
+        <source>Da 1 a 6 pulsanti per riga</source>
+        <translation>1 to 6 buttons per row</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

@@ -36,11 +36,13 @@
 #include "hotel/RoomText.h"
 #include "hotel/WifiGateway.h"
 #include "hotel/WifiRequests.h"
+#include "hotel/gui/PgrpDlg.h"
 #include "hotel/gui/ProomDlg.h"
 #include "link/DataMemCache.h"
 #include "link/FrameBuilders.h"
 #include "messaging/SmsList.h"
 #include "messaging/gui/SendMsg.h"
+#include "operator/gui/PaletteDlg.h"
 #include "operator/gui/PkeysDlg.h"
 #include "operator/gui/PqueueDlg.h"
 #include "phone/AppStart.h"
@@ -165,6 +167,11 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
     pqueue_->hide();
   }
   CreateMissedPanel();
+  if (HasFunctionButtons(Layout())) {
+    pbar_ = std::make_unique<CPaletteDlg>(PaletteContext{context_.link, context_.store, modalOpen_},
+                                          this);
+    pbar_->hide();
+  }
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
 }
@@ -211,6 +218,38 @@ bool CDalmoDlg::OpenMessages() {
                         &modalOpen_,
                         msgSendHooks_};
   return OpenMessagesPanel(panel, this);
+}
+
+void CDalmoDlg::ToggleServiceBar() {
+  if (!pbar_) return;
+  if (pbar_->isVisible()) {
+    pbar_->hide();
+    return;
+  }
+  pbar_->show();
+  pbar_->raise();
+  pbar_->activateWindow();  // reachable from the keyboard at once
+}
+
+void CDalmoDlg::OpenGroups() {
+  if (!context_.link.State().isOperator.load()) return;
+  const CExtInfo& extensions = context_.session.model.extensions;
+  GroupPanelContext groups{context_.link, extensions, modalOpen_,
+                           context_.link.State().edition.load()};
+  if (context_.chargeInfo && context_.charging) {
+    groups.showCharges = [this, &extensions](std::span<const uint16_t> ids) {
+      CPchrgDlg panel(
+          {context_.link, *context_.chargeInfo, extensions, *context_.charging, context_.store},
+          this);
+      panel.SetSelection(ChargeMode::kPerExtension, std::vector<uint16_t>(ids.begin(), ids.end()),
+                         false);
+      if (panel.Load()) panel.exec();
+    };
+  }
+  if (CPkeysDlg* keys = pkeys_.get()) groups.refill = [keys] { keys->Refill(); };
+  CPgrpDlg panel(std::move(groups), this);
+  if (!panel.Load()) return;
+  RunModal(panel);
 }
 
 void CDalmoDlg::ShowKeyLamp(int key, int state) {
@@ -621,6 +660,12 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
     case ViewCommand::CallQueue:
       ToggleQueuePanel();
       break;
+    case ViewCommand::ServiceBar:
+      ToggleServiceBar();
+      break;
+    case ViewCommand::Groups:
+      OpenGroups();
+      break;
     default:
       // The panels and dialogs of the other items open here once they exist.
       break;
@@ -946,6 +991,14 @@ void CDalmoDlg::SaveWindowRecords() {
     if (mcal_->isVisible()) mcal_->SaveWindowRecord();
     (void)WriteWindowActive(context_.store, kPmcalWindow, mcal_->isVisible() ? 1 : 0);
   }
+  if (pbar_) {
+    const SettingsWriteResult active =
+        WriteWindowActive(context_.store, kPpbarWindow, pbar_->isVisible() ? 1 : 0);
+    if (!active.ok()) {
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+    }
+    pbar_->SaveWindowRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -962,6 +1015,7 @@ bool CDalmoDlg::PanelVisible(ViewCommand command) const {
   if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
   if (command == ViewCommand::ProgrammableKeys) return pkeys_ && pkeys_->isVisible();
   if (command == ViewCommand::CallQueue) return pqueue_ && pqueue_->isVisible();
+  if (command == ViewCommand::ServiceBar) return pbar_ && pbar_->isVisible();
   return panel && panel->isVisible();
 }
 
@@ -1014,6 +1068,7 @@ void CDalmoDlg::RestorePanels() {
       wasOpen(kPmcalWindow)) {
     mcal_->show();
   }
+  if (pbar_ && pbar_->ActiveAtStart()) pbar_->show();
   if (!context_.directories) return;
   if (HasFunctionButtons(Layout()) && context_.directories->system.IsLoaded() &&
       wasOpen(kPpdirWindow)) {

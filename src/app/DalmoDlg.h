@@ -61,6 +61,7 @@ class CPcalsDlg;
 class CPkeysDlg;
 class CPqueueDlg;
 class CPmcalDlg;
+class CPaletteDlg;
 class MissedCalls;
 
 namespace ui {
@@ -161,6 +162,14 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   // What the messages panel's "Invia nuovo..." acts through (the send
   // dialog's owner sets it).
   void SetMessageSendHooks(MsgSendHooks hooks) { msgSendHooks_ = std::move(hooks); }
+  // The service bar, made hidden with the window in the Pro and hotel
+  // layouts; null in the basic one.
+  CPaletteDlg* ServiceBar() const { return pbar_.get(); }
+  // "&Barra servizi": shows or hides the service bar.
+  void ToggleServiceBar();
+  // "&Gestione gruppi": the groups built from the PBX (message 311 when a
+  // read goes unanswered) and the groups panel, with the modal flag raised.
+  void OpenGroups();
   // The call list panel and the missed-call panel; null when the program
   // has none (no list; no call handler).
   CPcalsDlg* CallsPanel() const { return calls_.get(); }
@@ -307,6 +316,8 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   // the manager is active).
   std::unique_ptr<MissedCalls> missed_;
   std::unique_ptr<CPmcalDlg> mcal_;
+  // The service bar (Pro and hotel layouts).
+  std::unique_ptr<CPaletteDlg> pbar_;
   std::unique_ptr<TrayIcon> tray_;  // last: it watches the window
 };
 

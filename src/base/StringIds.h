@@ -163,6 +163,8 @@ inline constexpr int kStrBadAccountCode = 61890;  // an account code outside 0-6
 inline constexpr int kStrBadThreshold = 61891;    // a pulse threshold outside 0-255
 inline constexpr int kStrBadCodeList = 61892;     // the filter's code list
 inline constexpr int kStrPrintFailed = 61893;     // the printer could not be used
+// The groups panel.
+inline constexpr int kStrGroupCheckOutFailed = 62090;  // %1: the members not checked out
 
 // SMS runs and the send dialog.
 inline constexpr int kStrSmsBadLine = 62060;       // %1 line number of a refused list line
@@ -316,6 +318,7 @@ inline constexpr std::array kAllStringIds = {
     kStrSmsSendFailed,
     kStrSmsArea,
     kStrSmsRunFinished,
+    kStrGroupCheckOutFailed,
 };
 
 }  // namespace zy

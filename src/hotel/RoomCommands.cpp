@@ -63,17 +63,23 @@ RoomCommandResult CheckOutRooms(LinkClient& link, std::span<const uint16_t> room
       link, rooms, [](LinkClient& l, uint16_t r) { return SendCheckOut(l, r); }, hooks);
   if (result.done.empty()) return result;
   if (hooks.showCharges) hooks.showCharges(result.done);
-  for (uint16_t room : result.done) {
+  result.credentialsDeleted = DeleteRoomCredentials(link, result.done);
+  return result;
+}
+
+std::vector<uint16_t> DeleteRoomCredentials(LinkClient& link, std::span<const uint16_t> rooms) {
+  std::vector<uint16_t> deleted;
+  for (uint16_t room : rooms) {
     // The delete only goes out for a record the phone has seen: read it
     // first. An absent record needs no delete.
     bool answered = false;
     const auto value = link.ReadParameter(room, kParamRoomCredentials, &answered);
     if (answered && !value) continue;
     if (link.DeleteParameter(room, kParamRoomCredentials, /*always=*/true)) {
-      result.credentialsDeleted.push_back(room);
+      deleted.push_back(room);
     }
   }
-  return result;
+  return deleted;
 }
 
 RoomCommandResult MakeRoomsReady(LinkClient& link, std::span<const uint16_t> rooms,

@@ -75,6 +75,10 @@ struct RoomCommandResult {
 // the PBX holds whatever it has seen before).
 RoomCommandResult CheckOutRooms(LinkClient& link, std::span<const uint16_t> rooms,
                                 const RoomCommandHooks& hooks);
+// Deletes the WiFi credentials (1073) of each room in order, each read
+// first so the phone deletes what the PBX holds whatever it has seen
+// before; a room without them gets no delete. The rooms deleted.
+std::vector<uint16_t> DeleteRoomCredentials(LinkClient& link, std::span<const uint16_t> rooms);
 // Room ready (0xFE1B) of each room in order; then the refill and the failed
 // rooms.
 RoomCommandResult MakeRoomsReady(LinkClient& link, std::span<const uint16_t> rooms,

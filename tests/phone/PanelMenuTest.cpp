@@ -99,9 +99,10 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.isOperator = true;
   context.hotelFunctions = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::CallQueue, C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
-                            C::Preferences, C::About}));
+            (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory,
+                            C::ProgrammableKeys, C::CallQueue, C::ChargesByExtension,
+                            C::ChargesByAccount, C::RoomStatus, C::Groups, C::Preferences,
+                            C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
@@ -111,9 +112,10 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
   context.layout = PhoneLayout::Pro;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::MissedCalls, C::CallQueue, C::ChargesByExtension,
-                            C::ChargesByAccount, C::RoomStatus, C::Preferences, C::About}));
+            (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory,
+                            C::ProgrammableKeys, C::MissedCalls, C::CallQueue,
+                            C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus, C::Groups,
+                            C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

@@ -103,6 +103,9 @@ const char* const kUsage =
     "                      an SMS run over the list (the question answered Yes) or over\n"
     "                      area N (1-16) of the system directory: SMS NUMBER per\n"
     "                      attempt, then REPORT PATH (periods 5000, 60000, 30000 ms)\n"
+    "  groups              the groups of extensions as Gruppo|Descrizione|Appartenenti,\n"
+    "                      highest group first, a group operator's number after a\n"
+    "                      bullet; descriptions from the data folder's group files\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {

@@ -19,6 +19,7 @@
 #include "CliOptions.h"
 #include "DbCommands.h"
 #include "DirCommand.h"
+#include "GroupsCommand.h"
 #include "MissedCommand.h"
 #include "SmsCommand.h"
 #include "TariffCommands.h"
@@ -1264,6 +1265,31 @@ int SmsRun(LinkClient& link, Events& events, const Options& o, const StartupSett
   return kExitOk;
 }
 
+// The groups of extensions as the groups panel lists them, the description
+// files read from `folder`.
+int Groups(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+           const std::string& folder) {
+  if (!o.args.empty()) {
+    std::fprintf(stderr, "usage: zyphone-cli groups\n");
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  CExtInfo extensions;
+  if (!extensions.Load(link)) return NoAnswer(link, events);
+  if (!PrintGroups(link, extensions.Snapshot(), folder)) {
+    PrintLine(stdout, LoadString(kStrCannotLoadLists));
+    return NoAnswer(link, events);
+  }
+  return kExitOk;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -1293,7 +1319,7 @@ int Run(int argc, char** argv) {
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
       o.command != "aux" && o.command != "alarm" && o.command != "checkin" &&
       o.command != "group" && o.command != "queue" && o.command != "messages" &&
-      o.command != "sms-run") {
+      o.command != "sms-run" && o.command != "groups") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1380,6 +1406,7 @@ int Run(int argc, char** argv) {
   if (o.command == "queue") return Queue(link, events, o, settings, maskLength);
   if (o.command == "messages") return Messages(link, events, o, settings);
   if (o.command == "sms-run") return SmsRun(link, events, o, settings, callFolder);
+  if (o.command == "groups") return Groups(link, events, o, settings, callFolder);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);

@@ -246,8 +246,45 @@ void CallModel::ToIdle() {
 
 // ---------------------------------------------------------------- keys
 
+void CallModel::Service(uint16_t serviceCode, Clock::time_point now) {
+  if (!loggedIn_) return;
+  (void)now;
+  const bool inCall = state_ == CallState::kTalking || state_ == CallState::kRinging;
+  switch (serviceCode) {
+    case '.':
+      serviceText_ = "Casella vocale: nessun messaggio";
+      break;
+    case 0x0A:
+      if (state_ == CallState::kIdle && !lastDialled_.empty()) {
+        sink_.Log("service redial " + lastDialled_);
+        serviceText_.clear();
+        StartDialing();
+        digits_ = lastDialled_;
+        PlaceCall();
+        return;
+      }
+      serviceText_ = "Nessun numero da ripetere";
+      break;
+    case '9':
+      serviceText_ = "Invio identit\xE0 abilitato";
+      break;
+    case ':':
+      serviceText_ = "Invio identit\xE0 mascherato";
+      break;
+    case '?':
+      serviceText_ = inCall ? "Chiamata accodata" : "Nessuna chiamata da accodare";
+      break;
+    default:
+      serviceText_ = "Servizio non disponibile";
+      break;
+  }
+  sink_.Log("service " + std::to_string(serviceCode) + ": " + serviceText_);
+  Show();
+}
+
 void CallModel::Key(uint16_t key, Clock::time_point now) {
   if (!loggedIn_) return;
+  if (key != 'p') serviceText_.clear();
   bool keypad = false;
   if (auto digit = KeyDigit(key, keypad)) {
     if (state_ == CallState::kIdle) {
@@ -352,6 +389,7 @@ bool CallModel::CompletesAlone(const std::string& digits) const {
 void CallModel::PlaceCall() {
   dialDue_.reset();
   number_ = digits_;
+  lastDialled_ = digits_;
   digits_.clear();
   name_.clear();
   partyId_ = 0;
@@ -724,6 +762,7 @@ CallModel::Screen CallModel::Compose() const {
       set(4, name_);
       break;
   }
+  if (!serviceText_.empty()) set(9, serviceText_);
   return s;
 }
 

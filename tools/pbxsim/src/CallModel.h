@@ -66,6 +66,9 @@ class CallModel {
   void LoggedOut();
 
   void Key(uint16_t key, Clock::time_point now);
+  // A service request (0xFE27) of the logged-in extension: the answer goes
+  // on the display; line feed (redial) dials the last number dialled again.
+  void Service(uint16_t serviceCode, Clock::time_point now);
   // Runs what is due: the end of dialling after the pause, the planned
   // incoming call, the clock line of the idle screen.
   void Tick(Clock::time_point now);
@@ -149,6 +152,8 @@ class CallModel {
   std::string number_;
   std::string name_;
   std::string invalidText_;
+  std::string serviceText_;  // the answer to the last service request
+  std::string lastDialled_;  // what the last call dialled, for redial
   uint16_t partyId_ = 0;
   bool incoming_ = false;
   bool outside_ = false;  // the other party is outside the PBX (a trunk call)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -144,6 +145,21 @@ Scenario Scenario::Generate(int extensions) {
   return s;
 }
 
+void Scenario::GenerateGroups(int groups) {
+  if (groups <= 0) return;
+  int i = 0;
+  for (auto& e : extensions_) {
+    const auto group = static_cast<uint32_t>(1 + i % groups);
+    e.group = group;
+    if (i < groups) {
+      uint32_t word =
+          e.flags ? static_cast<uint32_t>(std::strtoul(e.flags->c_str(), nullptr, 16)) : 0;
+      e.flags = FormatHex(word | kGroupOperatorFlag);
+    }
+    ++i;
+  }
+}
+
 void Scenario::GenerateDirectory(int entries, int speedDials) {
   for (int i = 0; i < entries && i < 0x10000; ++i) {
     char number[16];
@@ -237,6 +253,11 @@ DataMemory Scenario::BuildDataMemory() const {
     if (e.name) mem[{e.id, param::kName}] = TextValue(*e.name);
     if (e.password) mem[{e.id, param::kPassword}] = TextValue(*e.password);
     if (e.flags) mem[{e.id, param::kFlags}] = TextValue(*e.flags);
+    if (e.group) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%x", *e.group);
+      mem[{e.id, param::kGroupNumber}] = TextValue(text);
+    }
   }
   for (const auto& l : lines_) mem[{l.owner, param::kLinePosition}] = TextValue(l.position);
   for (const auto& r : routes_) mem[{r.owner, param::kRoute}] = TextValue(r.value);

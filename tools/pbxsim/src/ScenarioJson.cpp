@@ -275,7 +275,7 @@ DirectoryEntry ParseDirectoryEntry(const json& j, const std::string& where, bool
 void ParseExtension(const json& j, const std::string& where, const Grants& defaults, Scenario& s) {
   CheckKeys(j, where,
             {"id", "number", "name", "password", "flags", "room", "marked", "login", "refuse",
-             "speedDials", "keys"});
+             "speedDials", "keys", "group", "groupOperator"});
   if (!j.contains("id")) Fail(where, "missing \"id\"");
   uint16_t id = Word(j["id"], where + ".id");
   Extension& e = s.AddExtension(id, "");
@@ -290,6 +290,13 @@ void ParseExtension(const json& j, const std::string& where, const Grants& defau
     if (e.flags) word = static_cast<uint32_t>(std::strtoul(e.flags->c_str(), nullptr, 16));
     e.flags = FormatHex(word | kRoomFlag);
   }
+  if (j.contains("groupOperator") && Bool(j["groupOperator"], where + ".groupOperator")) {
+    uint32_t word = 0;
+    if (e.flags) word = static_cast<uint32_t>(std::strtoul(e.flags->c_str(), nullptr, 16));
+    e.flags = FormatHex(word | kGroupOperatorFlag);
+  }
+  if (j.contains("group"))
+    e.group = static_cast<uint32_t>(Number(j["group"], where + ".group", 0xFFFFFFFF));
   if (j.contains("marked")) e.marked = Bool(j["marked"], where + ".marked");
   if (j.contains("login")) ParseGrants(j["login"], where + ".login", e.grants);
   if (j.contains("refuse")) {
@@ -858,6 +865,7 @@ std::string Scenario::ToJson() const {
     if (e.name) x["name"] = Cp1252ToUtf8(*e.name);
     if (e.password) x["password"] = Cp1252ToUtf8(*e.password);
     if (e.flags) x["flags"] = Cp1252ToUtf8(*e.flags);
+    if (e.group) x["group"] = *e.group;
     if (!e.marked) x["marked"] = false;
     ojson g = ojson::object();
     const Grants& gr = e.grants;

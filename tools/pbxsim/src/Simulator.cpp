@@ -707,6 +707,11 @@ struct Simulator::Impl final : CallSink {
         }
         changed.notify_all();
         break;
+      case kServiceRequestCode:
+        // Sent without waiting: the answer is on the display.
+        call.Service(subject, Clock::now());
+        changed.notify_all();
+        break;
       case kHotelViewCode: {
         // Kept in bit 8 of the extension's parameter 274.
         uint32_t word = 0;
@@ -762,6 +767,7 @@ struct Simulator::Impl final : CallSink {
   static constexpr uint16_t kPickUpQueuedCode = 0xFE1C;
   static constexpr uint16_t kQueuedCallCode = 0xFE41;
   static constexpr uint16_t kTextMessageCode = 0xFE5E;
+  static constexpr uint16_t kServiceRequestCode = 0xFE27;
 
   static uint32_t ParseHexWord(const std::vector<uint8_t>& value) {
     std::string text;

@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "              [--generate-charges N] [--charge-seed S] [--charge-stall-after N]\n"
     "              [--generate-keys N] [--generate-room-events N] [--aux-charges N]\n"
     "              [--sms-log FILE]\n"
-    "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--out FILE]\n";
+    "       pbxsim --generate-extensions N [--directory N] [--speed-dials M] [--groups K]\n"
+    "              [--out FILE]\n";
 
 constexpr const char* kCommandHelp =
     "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state\n"
@@ -398,9 +399,10 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
 }
 
 int Generate(unsigned long count, unsigned long entries, unsigned long speedDials,
-             const std::string& out) {
+             unsigned long groups, const std::string& out) {
   pbxsim::Scenario s = pbxsim::Scenario::Generate(static_cast<int>(count));
   s.GenerateDirectory(static_cast<int>(entries), static_cast<int>(speedDials));
+  s.GenerateGroups(static_cast<int>(groups));
   std::string json = s.ToJson();
   if (out.empty()) {
     std::cout << json << std::flush;
@@ -429,6 +431,7 @@ int main(int argc, char** argv) {
   bool commands = false;
   unsigned long directoryEntries = 0;
   unsigned long speedDials = 0;
+  unsigned long generateGroups = 0;
   std::vector<uint16_t> dropWrites;
   std::optional<std::string> smsLog;
   std::vector<pbxsim::MediaService> services;
@@ -517,6 +520,12 @@ int main(int argc, char** argv) {
         return 2;
       }
       generate = n;
+    } else if (a == "--groups") {
+      if (!ParseNumber(value(), 0xFFFF, n)) {
+        std::cerr << "pbxsim: bad number of groups\n";
+        return 2;
+      }
+      generateGroups = n;
     } else if (a == "--directory") {
       if (!ParseNumber(value(), 0x10000, n)) {
         std::cerr << "pbxsim: bad number of directory entries\n";
@@ -602,7 +611,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (generate) return Generate(*generate, directoryEntries, speedDials, out);
+  if (generate) return Generate(*generate, directoryEntries, speedDials, generateGroups, out);
 
   pbxsim::Scenario scenario;
   try {

@@ -49,6 +49,7 @@ inline constexpr uint16_t kKey = 0x0800;           // + key index, owner = exten
 inline constexpr uint16_t kStoredNumber = 9217;    // owner = the key's function code
 inline constexpr uint16_t kOwnFlags2 = 274;        // bit 8: the keys' hotel view
 inline constexpr uint16_t kAuxCharge = 0x2E01;     // owner = charge code | 0x100
+inline constexpr uint16_t kGroupNumber = 275;      // lower-case hexadecimal, 0: none
 }  // namespace param
 
 // Bits of the edition byte of the login reply.
@@ -60,6 +61,8 @@ inline constexpr uint8_t kHotel = 0x08;
 
 // Bit 4 of an extension's flag word marks a hotel room.
 inline constexpr uint32_t kRoomFlag = 0x10;
+// Bit 5 marks the operator of the extension's group.
+inline constexpr uint32_t kGroupOperatorFlag = 0x20;
 
 using RecordKey = std::pair<uint16_t, uint16_t>;  // (owner, parameter)
 using DataMemory = std::map<RecordKey, std::vector<uint8_t>>;
@@ -157,6 +160,8 @@ struct Extension {
   // Programmable key n: parameter 0x800 + n, the text as stored (normally
   // the key code in hexadecimal, "18010"); an empty text leaves key n out.
   std::vector<std::string> keys;
+  // The extension's group (parameter 275, "%x"); absent: no 275.
+  std::optional<uint32_t> group;
 };
 
 struct TrunkLine {
@@ -182,6 +187,9 @@ class Scenario {
   // numbers "06" + 6 digits, areas 1..16 in turn) and `speedDials` speed
   // dials (at most 100) to every extension.
   void GenerateDirectory(int entries, int speedDials);
+  // Puts the extensions into groups 1..`groups` in turn (parameter 275);
+  // the first member of each group is its operator (bit 5 of 273).
+  void GenerateGroups(int groups);
 
   std::string ToJson() const;
 
