@@ -75,6 +75,10 @@ const char* const kUsage =
     "                      stays S seconds printing KEY INDEX STATE ICON and\n"
     "                      LABEL INDEX TEXT|- as the key panel applies them\n"
     "  press N             presses the programmable key with index N (0-2047)\n"
+    "  url-scheme register [PROGRAM] | url-scheme remove\n"
+    "                      make the phone (PROGRAM, else the zyphone next to this\n"
+    "                      program) this user's handler of zizovu: links, or stop\n"
+    "                      every handler of them answering for this user\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {
