@@ -54,9 +54,10 @@ if(ZYPHONE_PACKAGE)
 endif()
 add_custom_target(zy_package_docs ${zy_docs_all} DEPENDS ${zy_man_pages} ${zy_changelog})
 
-install(FILES ${zy_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${ZY_PACKAGING_DIR}/copyright ${zy_changelog}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zyphone)
+# Other builds install them only once zy_package_docs has made them.
+install(FILES ${zy_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+install(FILES ${zy_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zyphone OPTIONAL)
+install(FILES ${ZY_PACKAGING_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zyphone)
 install(FILES ${ZY_PACKAGING_DIR}/Dalmo.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zyphone/examples)
 
 # The package. Its dependencies are those of the programs' libraries
