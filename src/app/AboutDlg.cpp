@@ -3,52 +3,25 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "base/gui/Language.h"
 #include "phone/AppStart.h"
-#include "phone/gui/PhoneButton.h"
 
 namespace zy {
 
-namespace {
-
-QPixmap IconPixmap(int side, qreal ratio) {
-  QPixmap pixmap(QSize(side, side) * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF tile(side * 0.04, side * 0.04, side * 0.92, side * 0.92);
-  QLinearGradient fill(tile.topLeft(), tile.bottomLeft());
-  fill.setColorAt(0, QColor(0x3F, 0xC4, 0x78));
-  fill.setColorAt(1, QColor(0x1F, 0x8A, 0x4B));
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  p.drawRoundedRect(tile, side * 0.22, side * 0.22);
-  const qreal glyph = side * 0.64;
-  ui::PaintGlyph(p, ui::Glyph::HandsetUp,
-                 QRectF(tile.center() - QPointF(glyph, glyph) / 2, QSizeF(glyph, glyph)),
-                 Qt::white);
-  return pixmap;
-}
-
-}  // namespace
-
 QIcon PhoneIcon() {
-  QIcon icon;
-  for (int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(IconPixmap(side, 1.0));
-  return icon;
+  // The same picture the desktop shows for the program: one source file, built
+  // in here and installed into the icon theme.
+  return QIcon(QStringLiteral(":/icons/zyphone.png"));
 }
 
 CAboutDlg::CAboutDlg(int titleId, QWidget* parent) : QDialog(parent), titleId_(titleId) {
   setObjectName(QStringLiteral("CAboutDlg"));
   setModal(true);
-  picture_.setPixmap(IconPixmap(64, devicePixelRatioF()));
+  picture_.setPixmap(PhoneIcon().pixmap(QSize(64, 64), devicePixelRatioF()));
   QFont big = edition_.font();
   big.setPointSizeF(big.pointSizeF() * 1.5);
   big.setBold(true);

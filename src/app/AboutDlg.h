@@ -37,7 +37,8 @@ class CAboutDlg : public QDialog {
   QPushButton ok_;
 };
 
-// The program's icon: a handset on a rounded tile, drawn at every size.
+// The program's icon (resources/icons/zyphone.png, built into the program):
+// a handset on a rounded tile; the package installs the same file.
 QIcon PhoneIcon();
 
 }  // namespace zy

@@ -13,11 +13,16 @@
 
 #include "app/DalmoApp.h"
 #include "base/gui/AppStyle.h"
+#include "platform/AudioSystems.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtText.h"
 
 int main(int argc, char* argv[]) {
+  zy::SetProcessSoundRole();
   QApplication app(argc, argv);
+  // The desktop entry of the program (the window's icon and name on
+  // desktops that look them up by it).
+  QApplication::setDesktopFileName(QStringLiteral("zyphone"));
   QApplication::setApplicationName(QStringLiteral("zyphone"));
   QApplication::setOrganizationName(QStringLiteral("Corvane Applications"));
   // One look for every dialog and message box.

@@ -145,6 +145,8 @@ std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::strin
   return system;
 }
 
+void SetProcessSoundRole() { setenv(kSoundRoleVariable, "phone", 0); }
+
 std::unique_ptr<AudioSystem> MakeProcessAudioSystem() {
   const char* env = std::getenv("ZYPHONE_AUDIO");
   std::string error;

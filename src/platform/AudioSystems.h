@@ -22,6 +22,15 @@ namespace zy {
 // - "none": no device at all (every open fails with kAudioErrBadDevice).
 // On a text it cannot read it says why in `error` and returns nothing.
 std::unique_ptr<AudioSystem> MakeAudioSystem(std::string_view choice, std::string& error);
+// The role of the process's sound streams, "phone", for the sound server's
+// policy (ducking other sounds during a call, a phone's own volume): the
+// server backend sets it on each stream; for the sound card's path through
+// the server's ALSA plugin it goes into the environment as
+// PULSE_PROP_media.role, unless that is already set. Call it at the start
+// of main, before any other thread runs (it changes the environment).
+inline constexpr char kSoundRoleVariable[] = "PULSE_PROP_media.role";
+void SetProcessSoundRole();
+
 // MakeAudioSystem with the environment's ZYPHONE_AUDIO; a malformed value
 // is reported on standard error and treated as unset.
 std::unique_ptr<AudioSystem> MakeProcessAudioSystem();

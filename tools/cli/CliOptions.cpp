@@ -106,6 +106,10 @@ const char* const kUsage =
     "  groups              the groups of extensions as Gruppo|Descrizione|Appartenenti,\n"
     "                      highest group first, a group operator's number after a\n"
     "                      bullet; descriptions from the data folder's group files\n"
+    "  url-scheme register [PROGRAM] | url-scheme remove\n"
+    "                      make the phone (PROGRAM, else the zyphone next to this\n"
+    "                      program) this user's handler of zizovu: links, or stop\n"
+    "                      every handler of them answering for this user\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {

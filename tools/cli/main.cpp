@@ -1,5 +1,7 @@
 // zyphone-cli: logs into the PBX with the phone's settings and core code,
 // reads data memory, and shows what the PBX sends.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,7 @@
 #if ZYPHONE_HAVE_QT
 #include "platform/qt/QtAppPaths.h"
 #include "platform/qt/QtSettingsStore.h"
+#include "platform/qt/QtUrlScheme.h"
 #endif
 
 namespace zy::cli {
@@ -1290,6 +1293,42 @@ int Groups(LinkClient& link, Events& events, const Options& o, const StartupSett
   return kExitOk;
 }
 
+#if ZYPHONE_HAVE_QT
+// "url-scheme register [PROGRAM]" and "url-scheme remove": what the system
+// parameters' "Registra" and "De-registra" do, for the user running it. The
+// program registered is the phone installed next to this client.
+int UrlScheme(const Options& o) {
+  const bool registering = !o.args.empty() && o.args[0] == "register" && o.args.size() <= 2;
+  const bool removing = o.args.size() == 1 && o.args[0] == "remove";
+  if (!registering && !removing) {
+    std::fprintf(stderr, "zyphone-cli: url-scheme register [PROGRAM] | url-scheme remove\n");
+    return kExitLink;
+  }
+  UrlSchemeResult r;
+  if (registering) {
+    std::string program = o.args.size() == 2 ? o.args[1] : std::string();
+    if (program.empty()) {
+      std::error_code ec;
+      program =
+          (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "zyphone").string();
+    }
+    if (access(program.c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "zyphone-cli: %s: no such program\n", program.c_str());
+      return kExitNotFound;
+    }
+    r = RegisterUrlScheme(QString::fromStdString(program));
+  } else {
+    r = RemoveUrlScheme();
+  }
+  if (!r.ok) {
+    std::fprintf(stderr, "zyphone-cli: %s\n", r.error.toLocal8Bit().constData());
+    return kExitNotFound;
+  }
+  std::printf("%s\n", registering ? "registered" : "removed");
+  return kExitOk;
+}
+#endif
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -1307,6 +1346,9 @@ int Run(int argc, char** argv) {
 #if ZYPHONE_HAVE_QT
   QtSettingsStore store;
   stored = &store;
+#endif
+#if ZYPHONE_HAVE_QT
+  if (o.command == "url-scheme") return UrlScheme(o);
 #endif
   if (o.command == "tariff") return RunTariff(o.args, stored);
   if (o.command == "db") return RunDbCommand(o, stored);
