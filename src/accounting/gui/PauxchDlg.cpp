@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/StringIds.h"
 #include "base/gui/BusyCursor.h"
@@ -112,10 +113,13 @@ CPauxchDlg::CPauxchDlg(AuxchDialogContext context, uint16_t extensionId, QWidget
   cancel_->setAccessibleName(tr("Annulla"));
   cancel_->setAccessibleDescription(tr("Chiude senza addebitare"));
 
+  // The widths in dialog units, widened where the header would be cut.
   const int unit = fontMetrics().averageCharWidth();
+  const QFontMetrics header = table_->horizontalHeader()->fontMetrics();
   int width = 0;
   for (int c = 0; c < kColumns; ++c) {
-    const int w = kColumnUnits[c] * unit / 4 + 12;
+    const QString caption = model_->headerData(c, Qt::Horizontal).toString();
+    const int w = std::max(kColumnUnits[c] * unit / 4, header.horizontalAdvance(caption)) + 12;
     table_->setColumnWidth(c, w);
     width += w;
   }
