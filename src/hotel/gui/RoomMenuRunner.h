@@ -1,7 +1,7 @@
 // The room and extension menus of the programmable keys panel as Qt menus,
 // and what each command does: check-out (the rooms' charge panel, then
-// their WiFi credentials deleted), room ready, the room status panel and
-// the charge panel. The keys panel hands over its selection; the refill of
+// their WiFi credentials deleted), room ready, the room status panel, the
+// wake-up alarm dialog and the charge panel. The keys panel hands over its selection; the refill of
 // its key list comes back through a callback.
 //
 // Threading: window thread.
