@@ -104,7 +104,9 @@ TEST_F(RoomAlarmSimTest, WakeUpCalls) {
     EXPECT_EQ(sim->WakeRoom(c.room, c.outcome), c.rang) << c.event;
     const auto events = sim->RoomEvents();
     ASSERT_EQ(events.size(), logged + (c.rang ? 1 : 0)) << c.event;
-    if (c.rang) EXPECT_EQ(std::to_string(events.back().room) + " " + Show(events.back()), c.event);
+    if (c.rang) {
+      EXPECT_EQ(std::to_string(events.back().room) + " " + Show(events.back()), c.event);
+    }
     logged = events.size();
   }
   EXPECT_EQ(sim->Record(0x30, 270), std::nullopt);
@@ -187,7 +189,9 @@ TEST(RoomAlarmProgramTest, WakeCommandOnTheDemo) {
   };
   for (const auto& c : cases) {
     run.WriteLine(c.command);
-    if (*c.log) EXPECT_EQ(run.ReadLine(), c.log) << c.command;
+    if (*c.log) {
+      EXPECT_EQ(run.ReadLine(), c.log) << c.command;
+    }
     EXPECT_EQ(run.ReadLine(), c.answer) << c.command;
   }
 }
