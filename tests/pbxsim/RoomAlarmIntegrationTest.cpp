@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "Loopback.h"
 #include "link/LinkClient.h"
 #include "pbxsim/Rooms.h"
 #include "pbxsim/Scenario.h"
@@ -103,7 +104,9 @@ TEST_F(RoomAlarmSimTest, WakeUpCalls) {
     EXPECT_EQ(sim->WakeRoom(c.room, c.outcome), c.rang) << c.event;
     const auto events = sim->RoomEvents();
     ASSERT_EQ(events.size(), logged + (c.rang ? 1 : 0)) << c.event;
-    if (c.rang) EXPECT_EQ(std::to_string(events.back().room) + " " + Show(events.back()), c.event);
+    if (c.rang) {
+      EXPECT_EQ(std::to_string(events.back().room) + " " + Show(events.back()), c.event);
+    }
     logged = events.size();
   }
   EXPECT_EQ(sim->Record(0x30, 270), std::nullopt);
@@ -154,6 +157,42 @@ TEST(RoomAlarmScenarioTest, AlarmsOfAScenarioFile) {
         "rooms": [{"number": "101", "alarm": ")") +
                              bad + "\"}]}";
     EXPECT_THROW(pbxsim::Scenario::FromJson(text), pbxsim::ScenarioError) << bad;
+  }
+}
+
+TEST(RoomAlarmProgramTest, WakeCommandOnTheDemo) {
+  using pbxsim::test::ProgramRun;
+  if (pbxsim::test::ProgramPath().empty() || pbxsim::test::ScenarioDir().empty())
+    GTEST_SKIP() << "no path of the program or scenarios";
+  ProgramRun run;
+  ASSERT_TRUE(
+      run.Spawn({pbxsim::test::ProgramPath(), "--port", "0", "--keepalive-ms", "0", "--verbose",
+                 "--scenario", pbxsim::test::ScenarioDir() + "/demo.json", "--commands"},
+                true));
+  ASSERT_EQ(run.ReadLine().rfind("pbxsim listening on ", 0), 0u);
+  // 106 has a one-shot alarm at 07:00, 109 a daily one at 07:30, 102 none.
+  const struct {
+    const char* command;
+    const char* log;  // the line logged before the answer, or ""
+    const char* answer;
+  } cases[] = {
+      {"wake 106 busy", "wake room 32821 attempt 1 busy", "ok"},
+      {"wake 106 answer", "wake room 32821 attempt 2 answered", "ok"},
+      {"wake 106 answer", "", "refused"},  // the one-shot alarm is gone
+      {"wake 109 none", "wake room 32824 attempt 1 no answer", "ok"},
+      {"wake 109 answer", "wake room 32824 attempt 2 answered", "ok"},
+      {"wake 109 answer", "wake room 32824 attempt 1 answered", "ok"},  // daily: still there
+      {"wake 102 answer", "", "refused"},
+      {"wake 999 answer", "", "refused"},
+      {"wake 106 maybe", "",
+       "commands: ring NUMBER [NAME] | answer | hangup | dial NUMBER | line N TEXT | state"},
+  };
+  for (const auto& c : cases) {
+    run.WriteLine(c.command);
+    if (*c.log) {
+      EXPECT_EQ(run.ReadLine(), c.log) << c.command;
+    }
+    EXPECT_EQ(run.ReadLine(), c.answer) << c.command;
   }
 }
 

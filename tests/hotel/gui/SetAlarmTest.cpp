@@ -293,7 +293,9 @@ TEST_F(SetAlarmTest, Screenshots) {
   ASSERT_NO_FATAL_FAILURE(Start());
   QDir().mkpath(out);
   for (bool english : {false, true}) {
-    if (english) ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
     CSetAlarm d(link, Ext({0x30, 0x31}));
     ASSERT_TRUE(d.Load());
     d.show();
