@@ -232,6 +232,19 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class Server(ThreadingHTTPServer):
+    """Takes TLS connections in the handler's thread: a client that stalls
+    its handshake holds up no other."""
+    daemon_threads = True
+    tls = None
+
+    def get_request(self):
+        sock, addr = super().get_request()
+        if self.tls:
+            sock = self.tls.wrap_socket(sock, server_side=True, do_handshake_on_connect=False)
+        return sock, addr
+
+
 def make_certificate(kind, host, folder):
     """A key and certificate for `host`: self-signed, expired or wrong-name."""
     from cryptography import x509
@@ -313,15 +326,14 @@ def main():
     except (ValueError, OSError, KeyError) as e:
         print(f"wifigw: {e}", file=sys.stderr)
         return 2
-    server = ThreadingHTTPServer((args.host, args.port), Handler)
-    server.daemon_threads = True
+    server = Server((args.host, args.port), Handler)
     server.gateway = gw
     if args.tls:
         folder = tempfile.mkdtemp(prefix="wifigw-")
         cert, key = make_certificate(args.tls, args.host, folder)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        server.tls = context
     host, port = server.server_address[:2]
     print(f"wifigw listening on {host}:{port}", flush=True)
     threading.Thread(target=command_loop, args=(gw, server), daemon=True).start()
