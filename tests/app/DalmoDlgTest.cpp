@@ -556,8 +556,9 @@ TEST_F(DalmoDlgTest, ViewMenuOffersWhatTheProgramHas) {
   for (QAction* a : view->actions()) texts << a->text();
   EXPECT_EQ(texts,
             (QStringList{
-                QStringLiteral("&Elenco telefonico"), QStringLiteral("&Numeri brevi personali"),
-                QStringLiteral("&Tasti programmabili"), QStringLiteral("&Documentazione addebiti"),
+                QStringLiteral("&Barra servizi"), QStringLiteral("&Elenco telefonico"),
+                QStringLiteral("&Numeri brevi personali"), QStringLiteral("&Tasti programmabili"),
+                QStringLiteral("&Documentazione addebiti"), QStringLiteral("&Gestione gruppi"),
                 QStringLiteral("&Preferenze..."), QString::fromUtf8("&Informazioni su ...")}));
   EXPECT_EQ(B(control::kView)->text(), QStringLiteral("Visualizza"));
 }

@@ -12,6 +12,7 @@
 
 #include "app/DalmoDlg.h"
 #include "hotel/gui/PgrpDlg.h"
+#include "operator/ServiceBar.h"
 #include "operator/gui/PaletteDlg.h"
 #include "phone/PanelMenu.h"
 #include "support/PhoneWindowTest.h"
