@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string d = zy::GroupDescriptionFromBytes(bytes);
-  if (d.size() > zy::kGroupDescriptionMax) __builtin_trap();
+  if (d.size() > zy::kGroupFileDescriptionMax) __builtin_trap();
   if (d.find('\n') != std::string::npos || d.find('\0') != std::string::npos) __builtin_trap();
   if (bytes.substr(0, d.size()) != d) __builtin_trap();
   if (zy::GroupDescriptionFromBytes(d) != d) __builtin_trap();

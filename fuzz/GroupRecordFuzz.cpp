@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(listed == members);
   } else {
     const std::string d = GroupDescriptionFromBytes(rest);
-    Check(d.size() <= kGroupDescriptionMax);
+    Check(d.size() <= kGroupFileDescriptionMax);
     Check(d.find('\n') == std::string::npos);
     Check(d.find('\0') == std::string::npos);
     Check(rest.substr(0, d.size()) == d);

@@ -235,7 +235,7 @@ void CDalmoDlg::OpenGroups() {
   if (!context_.link.State().isOperator.load()) return;
   const CExtInfo& extensions = context_.session.model.extensions;
   GroupPanelContext groups{context_.link, extensions, modalOpen_,
-                           context_.link.State().edition.load()};
+                           context_.link.State().edition.load(), {}, {}, {}, {}};
   if (context_.chargeInfo && context_.charging) {
     groups.showCharges = [this, &extensions](std::span<const uint16_t> ids) {
       CPchrgDlg panel(
@@ -914,7 +914,7 @@ MsgSendHooks CDalmoDlg::SmsSendHooks() {
 }
 
 void CDalmoDlg::OpenSendDialog(QWidget* parent) {
-  SendMsgContext send{context_.link, sms_};
+  SendMsgContext send{context_.link, sms_, {}, {}, false, {}};
   send.extensions = context_.session.model.extensions.Snapshot();
   if (context_.directories) send.directory = context_.directories->system.Snapshot();
   send.smsAllowed = SmsAllowed(context_.link);

@@ -33,7 +33,6 @@ namespace zy {
 
 class LinkClient;
 
-inline constexpr uint16_t kParamGroupNumber = 275;
 inline constexpr uint32_t kGroupOperatorBit = 0x20;  // of parameter 273
 // Windows-1252 bullet before a group operator's number.
 inline constexpr char kGroupOperatorMark = '\x95';

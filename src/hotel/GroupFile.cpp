@@ -30,7 +30,7 @@ std::string GroupDescriptionFromBytes(std::string_view bytes) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
   if (const auto nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
-  if (line.size() > kGroupDescriptionMax) line = line.substr(0, kGroupDescriptionMax);
+  if (line.size() > kGroupFileDescriptionMax) line = line.substr(0, kGroupFileDescriptionMax);
   return std::string(line);
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> ReadGroupDescription(const std::filesystem::path& fol
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   // One byte past the longest line is enough to see its end.
-  std::string bytes(kGroupDescriptionMax + 2, '\0');
+  std::string bytes(kGroupFileDescriptionMax + 2, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return std::nullopt;
   bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -23,7 +23,7 @@ namespace zy {
 inline constexpr int kFirstGroupFile = 1;
 inline constexpr int kLastGroupFile = 32;
 // The longest description read back, in bytes.
-inline constexpr std::size_t kGroupDescriptionMax = 254;
+inline constexpr std::size_t kGroupFileDescriptionMax = 254;
 
 // Message naming a description file that could not be written (%1: path).
 inline constexpr int kStrGroupFileUnwritable = 61970;
@@ -40,7 +40,7 @@ constexpr bool IsGroupWithFile(int group) {
 
 // The description held by the bytes of a description file: the first line,
 // cut at a NUL, without its line feed and a carriage return before it, at
-// most kGroupDescriptionMax bytes.
+// most kGroupFileDescriptionMax bytes.
 std::string GroupDescriptionFromBytes(std::string_view bytes);
 
 // The description of `group` read from `folder`; nothing when the file

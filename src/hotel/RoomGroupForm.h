@@ -55,7 +55,6 @@ inline constexpr int kStrGroupFileFailed = 61998;    // "%1" could not be writte
 inline constexpr int kStrWifiNoPlans = 61999;        // a plan asked where none is offered
 
 // Parameters of an extension used here.
-inline constexpr uint16_t kParamGroupNumber = 275;
 inline constexpr uint16_t kParamWifiCredentials = 1073;
 // Bit 5 of the flag word (parameter 273): operator of its group.
 inline constexpr uint32_t kFlagGroupOperator = 0x20;

@@ -20,6 +20,8 @@ inline constexpr uint16_t kParamNumber = 258;
 inline constexpr uint16_t kParamName = 259;
 inline constexpr uint16_t kParamPassword = 260;
 inline constexpr uint16_t kParamFlags = 273;
+// An extension's room group (lower-case hexadecimal text; 0 or absent: none).
+inline constexpr uint16_t kParamGroupNumber = 275;
 inline constexpr uint16_t kParamLinePosition = 0x2001;
 inline constexpr uint16_t kParamRoute = 0x2301;
 
