@@ -13,6 +13,7 @@
 #include "link/LinkClient.h"
 #include "model/ExtInfo.h"
 #include "operator/KeyLabels.h"
+#include "operator/QueueInfo.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class Sink : public zy::LinkEventSink {
     std::visit(zy::Overloaded{[&](const zy::DisplayEvent& e) { bytes += e.payload.size(); },
                               [&](const zy::StatusEvent& e) { bytes += e.payload.size(); },
                               [&](const zy::DialRequestEvent& e) { bytes += e.number.size(); },
+                              [&](const zy::QueueEvent& e) { bytes += e.number.size(); },
                               [](const auto&) {}},
                event);
   }
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keys.list.Build({{0, 0x18010}, {1, 0x12001}, {5, 0x10000}}, extensions, {});
   keys.route.SetPanelVisible(true);
   if (!zy::RegisterKeyHandlers(link, keys.route, sink)) __builtin_trap();
+  // Queue events go to the queue container, each change to the sink.
+  zy::CQueueInfo queue;
+  if (!zy::RegisterQueueHandlers(link, queue, sink)) __builtin_trap();
   if (size > 0 && (data[0] & 1)) {
     // Per account code: the query stores the mode (no link: nothing sent).
     zy::ChargeQuery query(charges);

@@ -1620,4 +1620,46 @@
         <translation>Text files (*.txt)</translation>
     </message>
 </context>
+<context>
+    <name>CPqueueDlg</name>
+    <message>
+        <source>Invio o doppio clic risponde alla chiamata in coda</source>
+        <translation>Enter or a double click answers the queued call</translation>
+    </message>
+    <message>
+        <source>Mostra le chiamate esterne in coda</source>
+        <translation>Shows the queued external calls</translation>
+    </message>
+    <message>
+        <source>Mostra le chiamate interne in coda</source>
+        <translation>Shows the queued internal calls</translation>
+    </message>
+    <message>
+        <source>Ridimensiona</source>
+        <translation>Resize</translation>
+    </message>
+</context>
+<context>
+    <name>CPmsgsDlg</name>
+    <message>
+        <source>Canc elimina il messaggio selezionato; un clic sull&apos;intestazione ordina la colonna</source>
+        <translation>Delete removes the selected message; a click on a header sorts by that column</translation>
+    </message>
+    <message>
+        <source>Stampa...</source>
+        <translation>Print...</translation>
+    </message>
+    <message>
+        <source>Stampa l&apos;elenco dei messaggi</source>
+        <translation>Prints the list of messages</translation>
+    </message>
+    <message>
+        <source>Invia nuovo...</source>
+        <translation>Send new...</translation>
+    </message>
+    <message>
+        <source>Apre la finestra di invio di un nuovo messaggio</source>
+        <translation>Opens the window that sends a new message</translation>
+    </message>
+</context>
 </TS>

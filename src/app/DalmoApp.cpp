@@ -58,6 +58,9 @@ CDalmoApp::CDalmoApp(std::unique_ptr<SettingsStore> store)
   if (!RegisterKeyHandlers(link_, keys_->route, sink_)) {
     qWarning("zyphone: the key labels have no handler");
   }
+  if (!RegisterQueueHandlers(link_, queue_, sink_)) {
+    qWarning("zyphone: the queue events have no handler");
+  }
   pipe_ = std::make_unique<PipeService>(link_, session_.model.extensions, directories_.system);
   pipeStep_ = std::make_unique<PipeLoginStep>(*pipe_, *store_);
   pipeStep_->SetStartedHook(
@@ -231,6 +234,8 @@ int CDalmoApp::RunPhoneWindow() {
                              audio_.get(), &directories_, callHandler_.get(), calls_.get(),
                              &chargeInfo_, &charge_,      &roomInfo_};
   context.keys = keys_.get();
+  context.queue = &queue_;
+  context.messages = &messages_;
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();

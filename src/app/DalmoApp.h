@@ -40,7 +40,9 @@
 #include "history/CallInfo.h"
 #include "hotel/RoomEntry.h"
 #include "link/LinkClient.h"
+#include "messaging/MsgInfo.h"
 #include "operator/KeyLabels.h"
+#include "operator/QueueInfo.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
 #include "platform/LocalCommandServer.h"
@@ -95,6 +97,10 @@ class CDalmoApp {
   CRoomInfo roomInfo_;
   // The programmable keys: the label handlers point here.
   std::unique_ptr<ProgrammableKeys> keys_;
+  // The queue of waiting calls: its handler is registered with the link.
+  CQueueInfo queue_;
+  // The own text messages, read each time the messages panel opens.
+  CMsgInfo messages_;
   LinkClient link_;
   // Before the session: its model's load step refers to them.
   Directories directories_;

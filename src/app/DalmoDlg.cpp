@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <array>
 
+#include "accounting/ChargeData.h"
 #include "accounting/gui/ChooseAcc.h"
 #include "accounting/gui/ChooseExt.h"
 #include "accounting/gui/PchrgDlg.h"
@@ -37,6 +38,7 @@
 #include "messaging/SmsList.h"
 #include "messaging/gui/SendMsg.h"
 #include "operator/gui/PkeysDlg.h"
+#include "operator/gui/PqueueDlg.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -123,6 +125,9 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
   QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] { PollHeartbeat(); });
+  // "Invia nuovo..." of the messages panel: the SMS run's state and the
+  // send dialog.
+  msgSendHooks_ = SmsSendHooks();
   smsTimer_.setInterval(CSmsInfo::kTickMs);
   QObject::connect(&smsTimer_, &QTimer::timeout, this,
                    [this] { sms_.Tick((phone_.PhoneStatus() & kPhoneBusy) != 0); });
@@ -150,6 +155,14 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
       OpenRoomMenu(keys, globalPos);
     };
   }
+  if (context_.queue) {
+    const int maskLength =
+        context_.charging ? context_.charging->MaskLength() : ReadMaskLength(context_.store);
+    pqueue_ = std::make_unique<CPqueueDlg>(
+        *context_.queue, context_.link, context_.store,
+        context_.directories ? &context_.directories->system : nullptr, maskLength, this);
+    pqueue_->hide();
+  }
   CreateMissedPanel();
   tray_ = std::make_unique<TrayIcon>(phone_, *this);
   RestorePanels();
@@ -169,6 +182,34 @@ void CDalmoDlg::ToggleKeysPanel() {
   pkeys_->show();
   pkeys_->raise();
   pkeys_->activateWindow();
+}
+
+void CDalmoDlg::ToggleQueuePanel() {
+  if (!pqueue_) return;
+  if (pqueue_->isVisible()) {
+    pqueue_->SaveWindowRecord();
+    pqueue_->hide();
+    return;
+  }
+  pqueue_->show();
+  pqueue_->raise();
+  pqueue_->activateWindow();
+}
+
+void CDalmoDlg::QueueChanged(const QueueEvent& event) {
+  if (pqueue_) pqueue_->OnQueueEvent(event);
+}
+
+bool CDalmoDlg::OpenMessages() {
+  if (!context_.messages) return false;
+  MsgPanelContext panel{context_.link,
+                        context_.link.State().ownId.load(),
+                        &context_.session.model.extensions,
+                        context_.directories ? &context_.directories->system : nullptr,
+                        *context_.messages,
+                        &modalOpen_,
+                        msgSendHooks_};
+  return OpenMessagesPanel(panel, this);
 }
 
 void CDalmoDlg::ShowKeyLamp(int key, int state) {
@@ -490,7 +531,7 @@ void CDalmoDlg::OnButton(int id) {
       ToggleCallList();
       break;
     case control::kMessages:
-      // The messages panel opens here once it exists.
+      (void)OpenMessages();
       break;
     default:
       break;
@@ -575,6 +616,9 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
       break;
     case ViewCommand::MissedCalls:
       ToggleMissedCalls();
+      break;
+    case ViewCommand::CallQueue:
+      ToggleQueuePanel();
       break;
     default:
       // The panels and dialogs of the other items open here once they exist.
@@ -851,6 +895,15 @@ void CDalmoDlg::SaveWindowRecords() {
     }
     pkeys_->SaveWindowRecord();
   }
+  if (pqueue_) {
+    const bool visible = pqueue_->isVisible();
+    const SettingsWriteResult active =
+        WriteWindowActive(context_.store, kPqueueWindow, visible ? 1 : 0);
+    if (!active.ok()) {
+      ui::ShowErrorCp1252(nullptr, SettingsWriteText(active, ui::UiLanguage::Instance().Current()));
+    }
+    pqueue_->SaveWindowRecord();
+  }
   if (mcal_) {
     if (mcal_->isVisible()) mcal_->SaveWindowRecord();
     (void)WriteWindowActive(context_.store, kPmcalWindow, mcal_->isVisible() ? 1 : 0);
@@ -870,6 +923,7 @@ bool CDalmoDlg::PanelVisible(ViewCommand command) const {
   if (command == ViewCommand::SystemDirectory) panel = ppdir_.get();
   if (command == ViewCommand::PrivateDirectory) panel = ppdip_.get();
   if (command == ViewCommand::ProgrammableKeys) return pkeys_ && pkeys_->isVisible();
+  if (command == ViewCommand::CallQueue) return pqueue_ && pqueue_->isVisible();
   return panel && panel->isVisible();
 }
 
@@ -917,6 +971,7 @@ void CDalmoDlg::RestorePanels() {
       wasOpen(kPkeysWindow)) {
     ToggleKeysPanel();
   }
+  if (pqueue_ && HasFunctionButtons(Layout()) && wasOpen(kPqueueWindow)) pqueue_->show();
   if (mcal_ && HasFunctionButtons(Layout()) && context_.session.MissedCallsActive() &&
       wasOpen(kPmcalWindow)) {
     mcal_->show();

@@ -59,6 +59,7 @@ class DirectoryPanel;
 enum class DirectoryKind;
 class CPcalsDlg;
 class CPkeysDlg;
+class CPqueueDlg;
 class CPmcalDlg;
 class MissedCalls;
 
@@ -149,6 +150,17 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   // "&Tasti programmabili": shows or hides the keys panel; message 269
   // when the keys could not be loaded.
   void ToggleKeysPanel();
+  // The queue panel; null without a queue. "&Coda chiamate" shows or hides
+  // it.
+  CPqueueDlg* QueuePanel() const { return pqueue_.get(); }
+  void ToggleQueuePanel();
+  // The messages panel (control 1058 and any shortcut open it through
+  // here): loaded with the wait cursor, 311 when the load fails. False when
+  // it did not open.
+  bool OpenMessages();
+  // What the messages panel's "Invia nuovo..." acts through (the send
+  // dialog's owner sets it).
+  void SetMessageSendHooks(MsgSendHooks hooks) { msgSendHooks_ = std::move(hooks); }
   // The call list panel and the missed-call panel; null when the program
   // has none (no list; no call handler).
   CPcalsDlg* CallsPanel() const { return calls_.get(); }
@@ -225,6 +237,7 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   void SmsTimer(bool on) override;
   bool SendSms(std::string_view number, std::string_view text) override;
   void RunFinished(const std::string& reportPath, bool reportWritten) override;
+  void QueueChanged(const QueueEvent& event) override;
 
   void OnButton(int id);
   void OpenMenu(int controlId);
@@ -283,6 +296,10 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   std::unique_ptr<CPcalsDlg> calls_;
   // The keys panel, created hidden with the window (when there are keys).
   std::unique_ptr<CPkeysDlg> pkeys_;
+  // The queue panel, created hidden with the window (when there is a queue);
+  // each queue change shows it.
+  std::unique_ptr<CPqueueDlg> pqueue_;
+  MsgSendHooks msgSendHooks_;
   // Whether the call list panel was open when the link was lost.
   bool callsOpenAtLoss_ = false;
   // The missed calls of the own groups and their panel, created hidden with

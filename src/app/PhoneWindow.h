@@ -24,6 +24,8 @@ namespace zy {
 class CChargeData;
 class CChargeInfo;
 class CRoomInfo;
+class CQueueInfo;
+class CMsgInfo;
 class PhoneAudio;
 struct Directories;
 struct ProgrammableKeys;
@@ -70,6 +72,10 @@ struct PhoneWindowContext {
   CRoomInfo* roomInfo = nullptr;
   // The programmable keys the keys panel shows; null: no panel.
   ProgrammableKeys* keys = nullptr;
+  // The queue of waiting calls the queue panel shows; null: no panel.
+  CQueueInfo* queue = nullptr;
+  // The own text messages the messages panel shows; null: no panel.
+  CMsgInfo* messages = nullptr;
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -8,6 +8,7 @@
 // on the owner thread of whoever drains the sink's queue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,9 +73,20 @@ struct KeyLabelEvent {
   std::optional<std::string> label;
 };
 
+// 0xFE41 as applied to the queue of waiting calls: a call entered
+// (`entered`) or left it. Posted only when the queue changed; a copy of the
+// entry (origin 1 external, 2 internal; the PBX's 4-byte reference; the
+// calling number).
+struct QueueEvent {
+  bool entered = false;
+  uint16_t origin = 0;
+  std::array<uint8_t, 4> reference{};
+  std::string number;
+};
+
 using LinkEvent =
     std::variant<LinkErrorEvent, DisplayEvent, StatusEvent, MediaEvent, DialRequestEvent,
-                 ParameterReadEvent, OwnerCallEvent, AudioStatusEvent, KeyLabelEvent>;
+                 ParameterReadEvent, OwnerCallEvent, AudioStatusEvent, KeyLabelEvent, QueueEvent>;
 
 // Visiting helper: `std::visit(Overloaded{[](const DisplayEvent&) {...}, ...}, event)`.
 template <class... F>

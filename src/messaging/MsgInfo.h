@@ -27,6 +27,14 @@ class CExtInfo;
 class CPdirInfo;
 class LinkClient;
 
+// Texts of the string table.
+inline constexpr int kStrMsgStopSmsRun = 62030;  // "Invio sms in corso. ..."
+inline constexpr int kStrMsgDocument = 62031;    // "Messaggi"
+inline constexpr int kStrMsgColumnFrom = 62032;  // "Da"
+inline constexpr int kStrMsgColumnReceived = 62033;
+inline constexpr int kStrMsgColumnText = 62034;
+inline constexpr int kStrMsgPanelTitle = 62035;  // "Gestione messaggi di testo"
+
 inline constexpr uint16_t kMsgParameterBase = 0x3000;
 inline constexpr uint16_t kMsgParameterMask = 0xFF00;
 inline constexpr uint16_t kMsgSenderOutside = 0x7FFF;

@@ -37,7 +37,7 @@ bool ViewCommandAvailable(ViewCommand command) {
          command == ViewCommand::Preferences || command == ViewCommand::About ||
          command == ViewCommand::ChargesByExtension || command == ViewCommand::ChargesByAccount ||
          command == ViewCommand::RoomStatus || command == ViewCommand::MissedCalls ||
-         command == ViewCommand::ProgrammableKeys;
+         command == ViewCommand::ProgrammableKeys || command == ViewCommand::CallQueue;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,

@@ -60,8 +60,8 @@ struct ViewMenuItem {
 inline constexpr std::string_view kChargesSubmenu = "&Documentazione addebiti";
 
 // Whether the program has the panel or dialog of a command. Today: the two
-// directories, the programmable keys, the missed calls, the charge views, the
-// room status, the preferences and the about box.
+// directories, the programmable keys, the missed calls, the queue, the charge views,
+// the room status, the preferences and the about box.
 bool ViewCommandAvailable(ViewCommand command);
 
 // The items of the menu in order, with the rules applied: "&Stato camere"

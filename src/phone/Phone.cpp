@@ -117,7 +117,8 @@ void Phone::Handle(LinkEvent event) {
                    if (e.call) e.call();
                  },
                  [this](const AudioStatusEvent&) { UpdateAudioStatus(); },
-                 [this](const KeyLabelEvent& e) { view_.ShowKeyLabel(e.keyIndex, e.label); }},
+                 [this](const KeyLabelEvent& e) { view_.ShowKeyLabel(e.keyIndex, e.label); },
+                 [this](const QueueEvent& e) { view_.QueueChanged(e); }},
       event);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/StringTable.h"
+#include "link/LinkEvent.h"
 #include "phone/DisplayLine.h"
 #include "phone/PhoneStream.h"
 
@@ -52,6 +53,8 @@ class PhoneView {
     (void)keyIndex;
     (void)label;
   }
+  // The queue of waiting calls changed (a copy of the entry that came or went).
+  virtual void QueueChanged(const QueueEvent& event) { (void)event; }
   // The phone status byte changed (bit 0 busy, bit 1 speech path).
   virtual void StatusChanged(uint8_t status) { (void)status; }
   // The busy bit changed, in stream order (an SMS run watches it).

@@ -21,7 +21,7 @@ class RecordingEvents : public LinkEventSink {
                    [&](MediaEvent& e) { media.push_back(e.command); },
                    [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
                    [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {},
-                   [](KeyLabelEvent&) {}},
+                   [](KeyLabelEvent&) {}, [](QueueEvent&) {}},
         event);
   }
   std::vector<std::pair<int, int64_t>> errors;

@@ -715,3 +715,27 @@ TEST(ScenarioKeys, TheDemoOperatorHasKeysOfEveryClass) {
 
 }  // namespace
 }  // namespace pbxsim
+
+namespace pbxsim {
+namespace {
+
+TEST(ScenarioQueue, TheQueueGeneratorAndTheDemoMailboxLoadAndRoundTrip) {
+  const Scenario demo = Scenario::FromFile(ScenarioDir() + "/demo.json");
+  ASSERT_TRUE(demo.QueueGenerator());
+  EXPECT_EQ(demo.QueueGenerator()->every, std::chrono::seconds(40));
+  EXPECT_EQ(demo.QueueGenerator()->stay, std::chrono::seconds(90));
+  const DataMemory mem = demo.BuildDataMemory();
+  const auto first = mem.find({0x8010, 0x3000});
+  ASSERT_NE(first, mem.end());
+  const std::string expected = std::string("8011") + '\0' + "0C0D0905" + '\0' + "201" + '\0' +
+                               "Camera 104 chiede un taxi alle 10" + '\0';
+  EXPECT_EQ(std::string(first->second.begin(), first->second.end()), expected);
+  const Scenario again = Scenario::FromJson(demo.ToJson());
+  ASSERT_TRUE(again.QueueGenerator());
+  EXPECT_EQ(again.QueueGenerator()->every, std::chrono::seconds(40));
+  EXPECT_EQ(again.QueueGenerator()->stay, std::chrono::seconds(90));
+  EXPECT_THROW(Scenario::FromJson(R"({"queueGenerator": {"staySeconds": 3}})"), std::exception);
+}
+
+}  // namespace
+}  // namespace pbxsim

@@ -100,7 +100,7 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.hotelFunctions = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
+                            C::CallQueue, C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
                             C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
@@ -112,8 +112,8 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.layout = PhoneLayout::Pro;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
-                            C::MissedCalls, C::ChargesByExtension, C::ChargesByAccount,
-                            C::RoomStatus, C::Preferences, C::About}));
+                            C::MissedCalls, C::CallQueue, C::ChargesByExtension,
+                            C::ChargesByAccount, C::RoomStatus, C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

@@ -33,7 +33,8 @@ class RecordingLinkEvents : public LinkEventSink {
               [&](MediaEvent& e) { media.push_back(e.command); },
               [&](DialRequestEvent& e) { dials.push_back(std::move(e.number)); },
               [](ParameterReadEvent&) {}, [](OwnerCallEvent&) {}, [](AudioStatusEvent&) {},
-              [&](KeyLabelEvent& e) { labels.push_back(std::move(e)); }},
+              [&](KeyLabelEvent& e) { labels.push_back(std::move(e)); },
+              [&](QueueEvent& e) { queue.push_back(std::move(e)); }},
           event);
     });
   }
@@ -52,6 +53,7 @@ class RecordingLinkEvents : public LinkEventSink {
   std::vector<uint16_t> media;
   std::vector<std::string> dials;
   std::vector<KeyLabelEvent> labels;
+  std::vector<QueueEvent> queue;
 
  private:
   template <class F>

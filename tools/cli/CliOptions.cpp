@@ -81,6 +81,11 @@ const char* const kUsage =
     "                      an SMS run over the list (the question answered Yes) or over\n"
     "                      area N (1-16) of the system directory: SMS NUMBER per\n"
     "                      attempt, then REPORT PATH (periods 5000, 60000, 30000 ms)\n"
+    "  queue SECONDS       stays SECONDS printing the queue of waiting calls as it\n"
+    "                      changes: + REF E|I TEXT (a call entered, external or\n"
+    "                      internal, TEXT as the queue panel shows it) and - REF\n"
+    "  messages            the own text messages as Da|Ricevuto|Testo, in the\n"
+    "                      messages panel's order\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {

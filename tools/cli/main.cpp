@@ -40,9 +40,11 @@
 #include "media/AudioEngine.h"
 #include "media/DeviceSettings.h"
 #include "messaging/SmsInfo.h"
+#include "messaging/MsgInfo.h"
 #include "operator/KeyInfo.h"
 #include "operator/KeyLabels.h"
 #include "operator/ProgKey.h"
+#include "operator/QueueInfo.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
@@ -931,6 +933,88 @@ int Keys(LinkClient& link, Events& events, const Options& o, const StartupSettin
   return kExitOk;
 }
 
+// Logs in and loads the model with the directories; the exit code on
+// failure.
+std::optional<int> LogInWithDirectories(LinkClient& link, Events& events, const Options& o,
+                                        const StartupSettings& settings, AppSession& session,
+                                        Directories& directories) {
+  session.settings = settings;
+  AttachDirectories(session.model, directories);
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  if (!LoadModel(link, session.model, true)) {
+    PrintLine(stdout, LoadString(kStrGenericConnectError));
+    return kExitNotFound;
+  }
+  return std::nullopt;
+}
+
+// queue SECONDS: the queue's changes as the queue panel hears them.
+int Queue(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+          int maskLength) {
+  const auto seconds = o.args.size() == 1 ? ParseNumber(o.args[0], 86400) : std::nullopt;
+  if (!seconds) {
+    std::fprintf(stderr, "usage: zyphone-cli queue SECONDS\n");
+    return kExitLink;
+  }
+  AppSession session;
+  Directories directories;
+  if (auto failed = LogInWithDirectories(link, events, o, settings, session, directories)) {
+    return *failed;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(*seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    const auto slice = std::min(until, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    if (events.WaitForFailure(slice, [&](LinkEvent& event) {
+          const auto* q = std::get_if<QueueEvent>(&event);
+          if (!q) return;
+          const std::string ref = QueueReferenceText(q->reference);
+          if (q->entered) {
+            PrintLine(stdout, "+ " + ref +
+                                  ((q->origin & 0x0F) == kQueueOriginExternal ? " E " : " I ") +
+                                  QueueRowText(q->number, &directories.system, maskLength));
+          } else {
+            PrintLine(stdout, "- " + ref);
+          }
+          std::fflush(stdout);
+        })) {
+      return LinkFailure(events.errorId(), events.errorCode());
+    }
+    link.KeepAliveTick();
+  }
+  return kExitOk;
+}
+
+// messages: the own messages in the panel's order.
+int Messages(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+  if (!o.args.empty()) {
+    std::fprintf(stderr, "usage: zyphone-cli messages\n");
+    return kExitLink;
+  }
+  AppSession session;
+  Directories directories;
+  if (auto failed = LogInWithDirectories(link, events, o, settings, session, directories)) {
+    return *failed;
+  }
+  CMsgInfo messages;
+  if (!messages.Load(link, link.State().ownId, &session.model.extensions, &directories.system)) {
+    PrintLine(stdout, LoadString(kStrCannotLoadLists));
+    return kExitNotFound;
+  }
+  std::vector<CMsgEntry> rows = messages.Snapshot();
+  MsgSort().Apply(rows);
+  PrintLine(stdout, LoadString(kStrMsgColumnFrom) + "|" + LoadString(kStrMsgColumnReceived) + "|" +
+                        LoadString(kStrMsgColumnText));
+  for (const CMsgEntry& m : rows) {
+    PrintLine(stdout, m.senderLabel + "|" + MsgTimeText(m.time) + "|" + MsgListText(m.text));
+  }
+  return kExitOk;
+}
+
 // press N: logs in and presses programmable key N.
 int Press(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
   const auto index = o.args.size() == 1 ? ParseNumber(o.args[0], kMaxKeys - 1) : std::nullopt;
@@ -1136,7 +1220,7 @@ int Run(int argc, char** argv) {
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
-      o.command != "sms-run") {
+      o.command != "sms-run" && o.command != "queue" && o.command != "messages") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1170,7 +1254,11 @@ int Run(int argc, char** argv) {
   ChargeParts charges;  // outlives the link: its handlers point here
   CRoomInfo rooms;
   KeyParts keyParts;  // the same for the key labels
+  CQueueInfo queue;   // the same for the queue events
   LinkClient link(&events.Queue());
+  if (o.command == "queue" && !RegisterQueueHandlers(link, queue, events.Queue())) {
+    return kExitLink;
+  }
   if (o.command == "keys" && !RegisterKeyHandlers(link, keyParts.route, events.Queue())) {
     return kExitLink;
   }
@@ -1215,6 +1303,8 @@ int Run(int argc, char** argv) {
   if (o.command == "keys") return Keys(link, events, o, settings, keyParts);
   if (o.command == "press") return Press(link, events, o, settings);
   if (o.command == "sms-run") return SmsRun(link, events, o, settings, callFolder);
+  if (o.command == "queue") return Queue(link, events, o, settings, maskLength);
+  if (o.command == "messages") return Messages(link, events, o, settings);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);

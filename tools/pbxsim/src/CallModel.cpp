@@ -732,8 +732,22 @@ std::vector<uint8_t> CallModel::StatusStream() const {
   const uint8_t status = busy ? (kStatusBusy | kStatusSpeech) : 0;
   auto missed = missedUnseen_.find(extId_);
   const bool calls = missed != missedUnseen_.end() && missed->second;
-  return {static_cast<uint8_t>(0x80 | status), kLampOff,   kLampNd,  kLampOff, kLampMessages,
-          calls ? kLampOn : kLampOff,          kLampCalls, kLampOff, kLampUc};
+  // The messages lamp is on while the extension's mailbox (0x3000-0x30FF)
+  // holds a message.
+  bool messages = false;
+  if (memory_) {
+    const auto it = memory_->lower_bound({extId_, 0x3000});
+    messages = it != memory_->end() && it->first.first == extId_ && it->first.second <= 0x30FF;
+  }
+  return {static_cast<uint8_t>(0x80 | status),
+          kLampOff,
+          kLampNd,
+          messages ? kLampOn : kLampOff,
+          kLampMessages,
+          calls ? kLampOn : kLampOff,
+          kLampCalls,
+          kLampOff,
+          kLampUc};
 }
 
 std::vector<uint8_t> CallModel::CursorStream() const {

@@ -80,6 +80,9 @@ class CallModel {
   // A display stream pushed from outside: the status and cursor may have
   // changed behind the model's back, so the next screen sends them again.
   void ForgetStatus();
+  // Sends the status stream again when it changed (the mailbox behind the
+  // messages lamp changed).
+  void RefreshStatus() { Show(); }
 
   CallInfo Info() const;
   std::vector<CallRecord> Records(uint16_t extensionId) const;

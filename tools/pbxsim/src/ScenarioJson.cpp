@@ -598,7 +598,8 @@ Scenario Scenario::FromJson(const std::string& text) {
              "roomEvents",
              "storedNumbers",
              "smsBusyMs",
-             "smsRefusedPrefixes"});
+             "smsRefusedPrefixes",
+             "queueGenerator"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));
@@ -745,6 +746,19 @@ Scenario Scenario::FromJson(const std::string& text) {
     s.SetSmsPlan(std::move(plan));
   }
   if (j.contains("roomEvents")) ParseRoomEvents(j["roomEvents"], s);
+  if (j.contains("queueGenerator")) {
+    const json& q = j["queueGenerator"];
+    CheckKeys(q, "queueGenerator", {"everySeconds", "staySeconds"});
+    if (!q.contains("everySeconds")) Fail("queueGenerator", "missing \"everySeconds\"");
+    Scenario::QueueGeneratorPlan plan;
+    plan.every =
+        std::chrono::seconds(Number(q["everySeconds"], "queueGenerator.everySeconds", 86400));
+    if (q.contains("staySeconds")) {
+      plan.stay =
+          std::chrono::seconds(Number(q["staySeconds"], "queueGenerator.staySeconds", 86400));
+    }
+    s.SetQueueGenerator(plan);
+  }
   if (j.contains("ringIn")) {
     const json& r = j["ringIn"];
     CheckKeys(r, "ringIn", {"number", "name", "afterLoginMs"});
@@ -980,6 +994,13 @@ std::string Scenario::ToJson() const {
     j["ringIn"] = {{"number", Cp1252ToUtf8(ringIn_->number)},
                    {"name", Cp1252ToUtf8(ringIn_->name)},
                    {"afterLoginMs", ringIn_->afterLogin.count()}};
+  }
+  if (queueGenerator_) {
+    j["queueGenerator"] = {
+        {"everySeconds",
+         std::chrono::duration_cast<std::chrono::seconds>(queueGenerator_->every).count()},
+        {"staySeconds",
+         std::chrono::duration_cast<std::chrono::seconds>(queueGenerator_->stay).count()}};
   }
   return j.dump(2) + "\n";
 }

@@ -143,6 +143,129 @@ struct Simulator::Impl final : CallSink {
   uint32_t clientPeer = 0;
   uint8_t eventPayloadType = 101;
   CallModel call{scenario, *this, &memory};
+  // The queue of waiting calls, its references and its generator.
+  std::vector<QueuedCall> queued;
+  uint32_t nextReference = 0x51000001;
+  std::chrono::milliseconds queueEvery{0};
+  std::chrono::milliseconds queueStay{0};
+  Clock::time_point nextQueued{};
+  std::vector<std::pair<Clock::time_point, std::array<uint8_t, 4>>> queueLeaves;
+  uint32_t generated = 0;
+
+  // ---- the queue (mu held)
+  void SendQueueEventLocked(const QueuedCall& q, bool entered) {
+    std::vector<uint8_t> payload(q.reference.begin(), q.reference.end());
+    payload.push_back(entered ? 1 : 0);
+    payload.push_back(q.external ? 1 : 0);
+    payload.insert(payload.end(), q.number.begin(), q.number.end());
+    payload.push_back(0);
+    SendToPhone(login.extensionId, kQueuedCallCode, payload);
+  }
+
+  std::optional<std::array<uint8_t, 4>> QueueInLocked(const std::string& number, bool external) {
+    if (!login.loggedIn || clientFd < 0) return std::nullopt;
+    QueuedCall q;
+    const uint32_t r = nextReference++;
+    q.reference = {static_cast<uint8_t>(r >> 24), static_cast<uint8_t>(r >> 16),
+                   static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r)};
+    q.external = external;
+    q.number = number;
+    queued.push_back(q);
+    SendQueueEventLocked(q, true);
+    Log("queue in " + number);
+    changed.notify_all();
+    return q.reference;
+  }
+
+  bool QueueOutLocked(const std::array<uint8_t, 4>& reference) {
+    const auto it = std::find_if(queued.begin(), queued.end(),
+                                 [&](const QueuedCall& q) { return q.reference == reference; });
+    if (it == queued.end() || it->pickedUp) return false;
+    SendQueueEventLocked(*it, false);
+    queued.erase(it);
+    changed.notify_all();
+    return true;
+  }
+
+  // 0xFE1C: the call leaves the queue now and is put through on '$'.
+  void PickUpLocked(const std::vector<uint8_t>& payload) {
+    if (payload.size() != 4) return;
+    std::array<uint8_t, 4> reference{};
+    std::copy_n(payload.begin(), 4, reference.begin());
+    const auto it = std::find_if(queued.begin(), queued.end(),
+                                 [&](const QueuedCall& q) { return q.reference == reference; });
+    if (it == queued.end() || it->pickedUp) return;
+    SendQueueEventLocked(*it, false);
+    it->pickedUp = true;
+    Log("queue pick-up " + it->number);
+  }
+
+  // The phone's '$' after a pick-up: the caller rings the phone.
+  void PutThroughLocked() {
+    const auto it = std::find_if(queued.begin(), queued.end(),
+                                 [](const QueuedCall& q) { return q.pickedUp; });
+    if (it == queued.end()) return;
+    const std::string number = it->number;
+    queued.erase(it);
+    if (!call.RingIn(number, "")) Log("queued call not put through: busy");
+  }
+
+  void QueueTickLocked(Clock::time_point now) {
+    if (queueEvery.count() > 0 && nextQueued <= now) {
+      nextQueued = now + queueEvery;
+      ++generated;
+      const bool external = generated % 3 != 0;
+      const std::string number =
+          external ? "06" + std::to_string(5550000 + generated) : std::to_string(200 + generated % 10);
+      if (auto ref = QueueInLocked(number, external); ref && queueStay.count() > 0) {
+        queueLeaves.emplace_back(now + queueStay, *ref);
+      }
+    }
+    for (auto it = queueLeaves.begin(); it != queueLeaves.end();) {
+      if (it->first <= now) {
+        (void)QueueOutLocked(it->second);
+        it = queueLeaves.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  std::optional<Clock::time_point> QueueDeadlineLocked() const {
+    std::optional<Clock::time_point> due;
+    if (queueEvery.count() > 0) due = nextQueued;
+    for (const auto& [at, ref] : queueLeaves) {
+      if (!due || at < *due) due = at;
+    }
+    return due;
+  }
+
+  // ---- mailboxes (mu held)
+  std::optional<uint8_t> StoreMessageLocked(uint16_t addressee, uint16_t sender,
+                                            const std::string& number, const std::string& text) {
+    for (int n = 0; n < 256; ++n) {
+      const RecordKey key{addressee, static_cast<uint16_t>(0x3000 + n)};
+      if (memory.count(key)) continue;
+      const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      const uint32_t when = static_cast<uint32_t>(tm.tm_mon + 1) << 24 |
+                            static_cast<uint32_t>(tm.tm_mday) << 16 |
+                            static_cast<uint32_t>(tm.tm_hour) << 8 |
+                            static_cast<uint32_t>(tm.tm_min);
+      std::vector<uint8_t> value;
+      for (const std::string& part : {FormatHex(sender), FormatHex(when), number, text}) {
+        value.insert(value.end(), part.begin(), part.end());
+        value.push_back(0);
+      }
+      memory[key] = std::move(value);
+      Log("message for " + std::to_string(addressee) + " in slot " + std::to_string(n));
+      if (login.loggedIn && addressee == login.extensionId) call.RefreshStatus();
+      changed.notify_all();
+      return static_cast<uint8_t>(n);
+    }
+    return std::nullopt;
+  }
   // Shared with a test that waits on the running peer while the call ends.
   std::shared_ptr<MediaPeer> media;
   std::shared_ptr<MediaPeer> lastMedia;
@@ -439,7 +562,23 @@ struct Simulator::Impl final : CallSink {
         break;
       case code::kDelete:
         memory.erase({p1, p2});
+        if (login.loggedIn && p1 == login.extensionId && (p2 & 0xFF00) == 0x3000) {
+          call.RefreshStatus();
+        }
         break;
+      case kPickUpQueuedCode:
+        PickUpLocked(payload);
+        break;
+      case kTextMessageCode: {
+        // Subject the sender, param1 the addressee, the text up to its NUL.
+        const auto nul = std::find(payload.begin(), payload.end(), uint8_t{0});
+        std::string number;
+        for (const Extension& e : scenario.Extensions()) {
+          if (e.id == subject && e.number) number = *e.number;
+        }
+        (void)StoreMessageLocked(p1, subject, number, std::string(payload.begin(), nul));
+        break;
+      }
       case code::kLogin:
         HandleLoginLocked(subject, payload);
         break;
@@ -452,6 +591,7 @@ struct Simulator::Impl final : CallSink {
           PressProgKeyLocked(static_cast<uint16_t>(subject & 0x7FF));
         } else {
           call.Key(subject, Clock::now());
+          if (subject == '$') PutThroughLocked();
         }
         changed.notify_all();
         break;
@@ -504,6 +644,9 @@ struct Simulator::Impl final : CallSink {
   }
 
   static constexpr uint16_t kHotelViewCode = 0xFE1A;
+  static constexpr uint16_t kPickUpQueuedCode = 0xFE1C;
+  static constexpr uint16_t kQueuedCallCode = 0xFE41;
+  static constexpr uint16_t kTextMessageCode = 0xFE5E;
 
   static uint32_t ParseHexWord(const std::vector<uint8_t>& value) {
     std::string text;
@@ -686,6 +829,10 @@ struct Simulator::Impl final : CallSink {
         changed.notify_all();
         continue;
       }
+      if (auto due = QueueDeadlineLocked(); due && *due <= now) {
+        QueueTickLocked(now);
+        continue;
+      }
       std::vector<uint8_t> bytes;
       std::vector<std::string> logs;
       if (!queue.empty() && frontReadyAt <= now) {
@@ -719,6 +866,7 @@ struct Simulator::Impl final : CallSink {
       if (keepAlive.count() > 0) until = std::min(until, nextPoll);
       if (auto due = call.Deadline()) until = std::min(until, *due);
       if (smsIdleDue) until = std::min(until, *smsIdleDue);
+      if (auto due = QueueDeadlineLocked()) until = std::min(until, *due);
       if (until == Clock::time_point::max()) {
         changed.wait(lk);
       } else {
@@ -735,6 +883,11 @@ Simulator::Simulator(Scenario scenario) : impl_(std::make_unique<Impl>()) {
   impl_->charges = scenario.Charges();
   for (const Room& r : scenario.Rooms()) impl_->rooms[r.id] = r.state;
   impl_->roomEvents = scenario.RoomEvents();
+  if (const auto& plan = scenario.QueueGenerator(); plan && plan->every.count() > 0) {
+    impl_->queueEvery = plan->every;
+    impl_->queueStay = plan->stay;
+    impl_->nextQueued = Clock::now() + plan->every;
+  }
   impl_->scenario = std::move(scenario);
 }
 
@@ -1245,6 +1398,42 @@ void Simulator::SetSmsObserver(std::function<void(const SmsMessage&)> observer) 
 void Simulator::SetSmsPlan(SmsPlan plan) {
   std::lock_guard lk(impl_->mu);
   impl_->scenario.SetSmsPlan(std::move(plan));
+}
+
+}  // namespace pbxsim
+
+namespace pbxsim {
+
+std::optional<std::array<uint8_t, 4>> Simulator::QueueIn(const std::string& number,
+                                                         bool external) {
+  std::lock_guard lk(impl_->mu);
+  return impl_->QueueInLocked(number, external);
+}
+
+bool Simulator::QueueOut(const std::array<uint8_t, 4>& reference) {
+  std::lock_guard lk(impl_->mu);
+  return impl_->QueueOutLocked(reference);
+}
+
+std::vector<QueuedCall> Simulator::QueuedCalls() const {
+  std::lock_guard lk(impl_->mu);
+  return impl_->queued;
+}
+
+void Simulator::SetQueueGenerator(std::chrono::milliseconds every,
+                                  std::chrono::milliseconds stay) {
+  std::lock_guard lk(impl_->mu);
+  impl_->queueEvery = every;
+  impl_->queueStay = stay;
+  impl_->nextQueued = Clock::now() + every;
+  impl_->changed.notify_all();
+}
+
+std::optional<uint8_t> Simulator::StoreMessage(uint16_t addresseeId, uint16_t senderId,
+                                               const std::string& senderNumber,
+                                               const std::string& text) {
+  std::lock_guard lk(impl_->mu);
+  return impl_->StoreMessageLocked(addresseeId, senderId, senderNumber, text);
 }
 
 }  // namespace pbxsim

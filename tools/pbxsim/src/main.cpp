@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -49,7 +51,9 @@ constexpr const char* kCommandHelp =
     "          frame SUBJECT CODE [HEX] | silent on|off\n"
 
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
-    "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n";
+    "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n"
+    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue stop\n"
+    "          | queue show | message EXT TEXT\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
 // tone on 601.
@@ -118,6 +122,30 @@ bool ParseHexBytes(const std::string& hex, std::vector<uint8_t>& out) {
 }
 
 // The object id of the room whose extension number is `number`.
+// The number the console's messages come from.
+constexpr const char* kOutsideSender = "0612345678";
+
+std::optional<uint16_t> ExtensionIdOf(const pbxsim::Simulator& sim, const std::string& number) {
+  for (const auto& [key, value] : sim.Records()) {
+    if (key.second != pbxsim::param::kNumber) continue;
+    const auto nul = std::find(value.begin(), value.end(), uint8_t{0});
+    if (std::string(value.begin(), nul) == number) return key.first;
+  }
+  return std::nullopt;
+}
+
+std::string ReferenceText(const std::array<uint8_t, 4>& r) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X", r[0], r[1], r[2], r[3]);
+  return text;
+}
+
+std::optional<std::array<uint8_t, 4>> ParseReference(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  if (text.size() != 8 || !ParseHexBytes(text, bytes) || bytes.size() != 4) return std::nullopt;
+  return std::array<uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
 std::optional<uint16_t> RoomIdOf(const pbxsim::Simulator& sim, const std::string& number) {
   for (const auto& r : sim.Rooms()) {
     if (sim.RecordText(r.id, pbxsim::param::kNumber) == number) return r.id;
@@ -297,6 +325,43 @@ std::string RunCommand(pbxsim::Simulator& sim, pbxsim::CallHandler* handler,
     ok = ParseNumber(arg.c_str(), 0xFFFF, function) &&
          sim.SendKeyLabel(static_cast<uint16_t>(function),
                           cmd == "label" ? std::optional<std::string>(rest) : std::nullopt);
+  } else if (cmd == "queue" && arg == "in" && !rest.empty()) {
+    // A call enters the queue; its reference is printed.
+    std::istringstream more(rest);
+    std::string number, origin;
+    more >> number >> origin;
+    if (number.empty() || (!origin.empty() && origin != "ext" && origin != "int")) {
+      return kCommandHelp;
+    }
+    const auto ref = sim.QueueIn(number, origin != "int");
+    if (!ref) return "failed\n";
+    return "queue " + ReferenceText(*ref) + "\nok\n";
+  } else if (cmd == "queue" && arg == "out" && !rest.empty()) {
+    const auto ref = ParseReference(rest);
+    ok = ref && sim.QueueOut(*ref);
+  } else if (cmd == "queue" && arg == "every" && !rest.empty()) {
+    // The generator: a call every N seconds, leaving after STAY seconds.
+    std::istringstream more(rest);
+    std::string every, stay;
+    more >> every >> stay;
+    unsigned long everyS = 0, stayS = 0;
+    ok = ParseNumber(every.c_str(), 86400, everyS) &&
+         (stay.empty() || ParseNumber(stay.c_str(), 86400, stayS));
+    if (ok) sim.SetQueueGenerator(std::chrono::seconds(everyS), std::chrono::seconds(stayS));
+  } else if (cmd == "queue" && arg == "stop") {
+    sim.SetQueueGenerator(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+  } else if (cmd == "queue" && arg == "show") {
+    std::string out;
+    for (const auto& q : sim.QueuedCalls()) {
+      out += "queue " + ReferenceText(q.reference) + (q.external ? " ext " : " int ") + q.number +
+             (q.pickedUp ? " picked-up" : "") + "\n";
+    }
+    return out + "ok\n";
+  } else if (cmd == "message" && !arg.empty() && !rest.empty()) {
+    // A message from outside the PBX (sender 0x7FFF) into the mailbox of
+    // the extension with that number.
+    const auto id = ExtensionIdOf(sim, arg);
+    ok = id && sim.StoreMessage(*id, 0x7FFF, kOutsideSender, rest).has_value();
   } else if (cmd == "state") {
     pbxsim::CallInfo c = sim.Call();
     return std::string("state ") + pbxsim::CallStateName(c.state) + " number " + c.number +

@@ -237,6 +237,14 @@ class Scenario {
   void GenerateCallRecords(uint16_t extensionId, int count,
                            std::chrono::system_clock::time_point newest);
 
+  // Calls entering the queue every `every`, each leaving `stay` later.
+  struct QueueGeneratorPlan {
+    std::chrono::milliseconds every{0};
+    std::chrono::milliseconds stay{0};
+  };
+  void SetQueueGenerator(std::optional<QueueGeneratorPlan> plan) { queueGenerator_ = plan; }
+  const std::optional<QueueGeneratorPlan>& QueueGenerator() const { return queueGenerator_; }
+
   // An incoming call placed after every login.
   void SetRingIn(std::optional<RingInPlan> plan) { ringIn_ = std::move(plan); }
   const std::optional<RingInPlan>& RingIn() const { return ringIn_; }
@@ -289,6 +297,7 @@ class Scenario {
   MediaSettings media_;
   std::chrono::milliseconds dialPause_{3000};
   std::optional<RingInPlan> ringIn_;
+  std::optional<QueueGeneratorPlan> queueGenerator_;
   DirectorySection directory_;
   std::vector<CallRecord> callRecords_;
   std::vector<ChargeRecord> charges_;

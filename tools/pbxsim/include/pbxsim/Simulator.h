@@ -19,6 +19,7 @@
 // third. The logger is called on those threads.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,14 @@ struct LoginInfo {
   uint16_t rtpPort = 0;      // subject of the last attempt
   uint8_t codec = 0;         // codec byte of the last attempt
   uint16_t replyCode = 0;    // what the last attempt was answered (0 = silent)
+};
+
+// A call waiting in the queue.
+struct QueuedCall {
+  std::array<uint8_t, 4> reference{};
+  bool external = true;
+  std::string number;
+  bool pickedUp = false;  // 0xFE1C came; the caller is put through on '$'
 };
 
 // Counters of bad input from the phone.
@@ -168,6 +177,23 @@ class Simulator {
   // 0xFE60 with `text` as the label of the keys with that function code;
   // nothing sends 0xFE61, the clear.
   bool SendKeyLabel(uint16_t functionCode, const std::optional<std::string>& text);
+  // ---- the queue of waiting calls (0xFE41): a call enters with a fresh
+  // 4-byte reference (returned; nothing when no phone is logged in) and
+  // leaves by reference (false when it is not queued). 0xFE1C from the
+  // phone takes the call out of the queue at once (the leaving event goes
+  // out) and connects the caller to the phone after its '$' key.
+  std::optional<std::array<uint8_t, 4>> QueueIn(const std::string& number, bool external);
+  bool QueueOut(const std::array<uint8_t, 4>& reference);
+  std::vector<QueuedCall> QueuedCalls() const;
+  // A call enters every `every` and leaves `stay` later (unless picked up);
+  // zero `every` stops the generator.
+  void SetQueueGenerator(std::chrono::milliseconds every, std::chrono::milliseconds stay);
+  // ---- mailboxes: message n of an extension is its record 0x3000 + n
+  // (sender id, time, sender number, text; NUL-terminated, hexadecimal
+  // numbers). 0xFE5E from the phone stores in the addressee's mailbox.
+  // The slot used; nothing when the mailbox is full (256).
+  std::optional<uint8_t> StoreMessage(uint16_t addresseeId, uint16_t senderId,
+                                      const std::string& senderNumber, const std::string& text);
   // 0 stops the polls; a new period starts counting now.
   void SetKeepAlivePeriod(std::chrono::milliseconds period);
 
