@@ -52,7 +52,8 @@ constexpr const char* kCommandHelp =
 
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
     "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n"
-    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue stop\n"
+    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue "
+    "stop\n"
     "          | queue show | message EXT TEXT\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
