@@ -131,6 +131,9 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
   QObject::connect(&keepAlive_, &QTimer::timeout, this, [this] { phone_.KeepAliveTimer(); });
   keepAlive_.start();
   QObject::connect(&heartbeat_, &QTimer::timeout, this, [this] { PollHeartbeat(); });
+  // "Invia nuovo..." of the messages panel: the SMS run's state and the
+  // send dialog.
+  msgSendHooks_ = SmsSendHooks();
   smsTimer_.setInterval(CSmsInfo::kTickMs);
   QObject::connect(&smsTimer_, &QTimer::timeout, this,
                    [this] { sms_.Tick((phone_.PhoneStatus() & kPhoneBusy) != 0); });
