@@ -50,7 +50,8 @@ constexpr const char* kCommandHelp =
     "          frame SUBJECT CODE [HEX] | silent on|off\n"
 
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
-    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue stop\n"
+    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue "
+    "stop\n"
     "          | queue show | message EXT TEXT\n";
 
 // A small office PBX for when no scenario is given, with an echo on 600 and a
