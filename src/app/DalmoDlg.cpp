@@ -98,7 +98,10 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
       menus_(phone_, this,
              {[this](QDialog& dialog) { return RunModal(dialog); },
               [this](ViewCommand command) { OnViewCommand(command); },
-              [this](ViewCommand command) { return PanelVisible(command); }}) {
+              [this](ViewCommand command) { return PanelVisible(command); },
+              [this](ViewCommand command) {
+                return command != ViewCommand::CallQueue || pqueue_ != nullptr;
+              }}) {
   setObjectName(QStringLiteral("CDalmoDlg"));
   setAttribute(Qt::WA_QuitOnClose, true);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

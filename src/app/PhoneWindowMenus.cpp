@@ -96,6 +96,7 @@ std::unique_ptr<QMenu> PhoneWindowMenus::Build(int controlId) {
       view.missedCallManager = phone_.Session().MissedCallsActive();
       QMenu* charges = nullptr;
       for (const ViewMenuItem& v : ViewMenuItems(view)) {
+        if (hooks_.hasPanel && !hooks_.hasPanel(v.command)) continue;
         QMenu* into = menu.get();
         if (!v.submenu.empty()) {
           if (!charges) charges = menu->addMenu(tr(v.submenu.data()));

@@ -33,6 +33,9 @@ class PhoneWindowMenus {
     std::function<void(ViewCommand)> viewCommand;
     // Whether the panel of an item is visible now (its item is checked).
     std::function<bool(ViewCommand)> panelVisible;
+    // Whether this window has the panel of an item (empty: all of them);
+    // items it lacks are left out.
+    std::function<bool(ViewCommand)> hasPanel;
   };
 
   PhoneWindowMenus(Phone& phone, QWidget* parent, Hooks hooks)

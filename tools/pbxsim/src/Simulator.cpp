@@ -209,8 +209,8 @@ struct Simulator::Impl final : CallSink {
 
   // The phone's '$' after a pick-up: the caller rings the phone.
   void PutThroughLocked() {
-    const auto it = std::find_if(queued.begin(), queued.end(),
-                                 [](const QueuedCall& q) { return q.pickedUp; });
+    const auto it =
+        std::find_if(queued.begin(), queued.end(), [](const QueuedCall& q) { return q.pickedUp; });
     if (it == queued.end()) return;
     const std::string number = it->number;
     queued.erase(it);
@@ -222,8 +222,8 @@ struct Simulator::Impl final : CallSink {
       nextQueued = now + queueEvery;
       ++generated;
       const bool external = generated % 3 != 0;
-      const std::string number =
-          external ? "06" + std::to_string(5550000 + generated) : std::to_string(200 + generated % 10);
+      const std::string number = external ? "06" + std::to_string(5550000 + generated)
+                                          : std::to_string(200 + generated % 10);
       if (auto ref = QueueInLocked(number, external); ref && queueStay.count() > 0) {
         queueLeaves.emplace_back(now + queueStay, *ref);
       }
@@ -256,10 +256,9 @@ struct Simulator::Impl final : CallSink {
       const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
       std::tm tm{};
       localtime_r(&t, &tm);
-      const uint32_t when = static_cast<uint32_t>(tm.tm_mon + 1) << 24 |
-                            static_cast<uint32_t>(tm.tm_mday) << 16 |
-                            static_cast<uint32_t>(tm.tm_hour) << 8 |
-                            static_cast<uint32_t>(tm.tm_min);
+      const uint32_t when =
+          static_cast<uint32_t>(tm.tm_mon + 1) << 24 | static_cast<uint32_t>(tm.tm_mday) << 16 |
+          static_cast<uint32_t>(tm.tm_hour) << 8 | static_cast<uint32_t>(tm.tm_min);
       std::vector<uint8_t> value;
       for (const std::string& part : {FormatHex(sender), FormatHex(when), number, text}) {
         value.insert(value.end(), part.begin(), part.end());
@@ -1541,8 +1540,7 @@ void Simulator::SetSmsPlan(SmsPlan plan) {
 
 namespace pbxsim {
 
-std::optional<std::array<uint8_t, 4>> Simulator::QueueIn(const std::string& number,
-                                                         bool external) {
+std::optional<std::array<uint8_t, 4>> Simulator::QueueIn(const std::string& number, bool external) {
   std::lock_guard lk(impl_->mu);
   return impl_->QueueInLocked(number, external);
 }
@@ -1557,8 +1555,7 @@ std::vector<QueuedCall> Simulator::QueuedCalls() const {
   return impl_->queued;
 }
 
-void Simulator::SetQueueGenerator(std::chrono::milliseconds every,
-                                  std::chrono::milliseconds stay) {
+void Simulator::SetQueueGenerator(std::chrono::milliseconds every, std::chrono::milliseconds stay) {
   std::lock_guard lk(impl_->mu);
   impl_->queueEvery = every;
   impl_->queueStay = stay;
