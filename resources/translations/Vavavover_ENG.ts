@@ -1703,4 +1703,67 @@
         <translation>Closes without charging</translation>
     </message>
 </context>
+<context>
+    <name>CSetAlarm</name>
+    <message>
+        <source>Sveglia &amp;temporanea</source>
+        <translation>&amp;One-shot alarm</translation>
+    </message>
+    <message>
+        <source>Sveglia temporanea</source>
+        <translation>One-shot alarm</translation>
+    </message>
+    <message>
+        <source>Una sola sveglia all&apos;ora indicata</source>
+        <translation>One wake-up call at the time given</translation>
+    </message>
+    <message>
+        <source>Sveglia &amp;ricorrente</source>
+        <translation>&amp;Daily alarm</translation>
+    </message>
+    <message>
+        <source>Sveglia ricorrente</source>
+        <translation>Daily alarm</translation>
+    </message>
+    <message>
+        <source>Una sveglia ogni giorno all&apos;ora indicata</source>
+        <translation>A wake-up call every day at the time given</translation>
+    </message>
+    <message>
+        <source>Ora come 7.30, 7:30 o 0730; Invio conferma</source>
+        <translation>Time as 7.30, 7:30 or 0730; Enter confirms</translation>
+    </message>
+    <message>
+        <source>&amp;Ora:</source>
+        <translation>&amp;Time:</translation>
+    </message>
+    <message>
+        <source>O&amp;ra:</source>
+        <translation>T&amp;ime:</translation>
+    </message>
+    <message>
+        <source>Ora della sveglia temporanea</source>
+        <translation>Time of the one-shot alarm</translation>
+    </message>
+    <message>
+        <source>Ora della sveglia ricorrente</source>
+        <translation>Time of the daily alarm</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Salva le sveglie e chiude</source>
+        <translation>Saves the alarms and closes</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Chiude senza salvare</source>
+        <translation>Closes without saving</translation>
+    </message>
+</context>
 </TS>

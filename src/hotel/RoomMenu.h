@@ -2,8 +2,8 @@
 // pure function of the selected keys: which commands, in which order, with
 // which check marks, and where the separators stand.
 //
-// Commands whose dialogs the phone does not have yet (check-in, group,
-// wake-up alarm, charge assignment) are left out through the context; the
+// Commands whose dialogs the caller does not offer (check-in, group, wake-up
+// alarm, charge assignment) are left out through the context; the
 // separators then close up, so no separator is doubled, first or last.
 //
 // Threading: pure functions (any thread).

@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include "app/UiLinkEventSink.h"
 #include "base/gui/Language.h"
 #include "hotel/RoomEntry.h"
+#include "hotel/gui/SetAlarm.h"
 #include "link/Codes.h"
 #include "operator/KeyInfo.h"
 #include "operator/KeyLabels.h"
@@ -249,6 +253,35 @@ TEST_F(KeysRoomMenuTest, AStationThatIsNoOperatorGetsNoMenu) {
   EXPECT_TRUE(ids.isEmpty()) << "a menu opened";
   EXPECT_EQ(Sent(code::kCheckOut, kRoomId), 0u);
   EXPECT_EQ(sim->RoomStateOf(kRoomId), pbxsim::RoomState::kOccupied);
+}
+
+TEST_F(KeysRoomMenuTest, TheRoomMenuSetsAWakeUpAlarm) {
+  Open(true, false);
+  // The PBX's alarm clock stands still: the alarm set here does not ring.
+  sim->SetAlarmClock([] { return std::chrono::system_clock::time_point{}; });
+  window->KeysPanel()->SetHotelView(true);
+  QList<int> ids;
+  WhenMenu(kMenuRoomAlarm, ids);
+  bool flagWhileOpen = false;
+  WhenModal<CSetAlarm>([&](CSetAlarm& dialog) {
+    flagWhileOpen = window->ModalFlag().load();
+    QTest::keyClick(dialog.Box(kAlarmOneShot), Qt::Key_Space);
+    QComboBox* box = dialog.TimeBox(kAlarmOneShot);
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), "730");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  });
+  MenuKeyOn(1);
+  EXPECT_TRUE(ids.contains(kMenuRoomAlarm));
+  EXPECT_TRUE(flagWhileOpen);
+  EXPECT_FALSE(window->ModalFlag().load());
+  (void)link.ReadParameter(kRoomId, 1);  // answered after the write
+  EXPECT_EQ(sim->RecordText(kRoomId, 270), "71e");
+  const auto events = sim->RoomEvents();
+  ASSERT_FALSE(events.empty());
+  const auto& set = events.back();
+  EXPECT_EQ(set.code, pbxsim::code::kRoomAlarm);
+  EXPECT_EQ(set.payload[7], 4);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class CliAlarmTest : public ::testing::Test {
     s.SetRecord(0x31, 271, "1e3c");  // 102: a daily alarm with no valid time
     sim = std::make_unique<pbxsim::Simulator>(std::move(s));
     ASSERT_TRUE(sim->Start(0));
+    // The PBX's alarm clock stands still: no alarm rings by itself here.
+    sim->SetAlarmClock([] { return std::chrono::system_clock::time_point{}; });
   }
   void TearDown() override {
     sim->Stop();

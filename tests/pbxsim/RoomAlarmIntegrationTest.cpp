@@ -47,6 +47,8 @@ class RoomAlarmSimTest : public SimLinkTest {
       s.AddRoom(r.id, pbxsim::RoomState::kOccupied);
     }
     StartWith(std::move(s), 300ms);
+    // The PBX's alarm clock stands still: no alarm rings by itself here.
+    sim->SetAlarmClock([] { return std::chrono::system_clock::time_point{}; });
     SessionFlags flags;
     LoginParams p;
     p.extension = "200";

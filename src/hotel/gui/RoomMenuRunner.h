@@ -1,9 +1,10 @@
 // The room and extension menus of the programmable keys panel as Qt menus,
 // and what each command does: check-in and group (the dialog, the key list
 // refilled after a check-in), check-out (the rooms' charge panel, then
-// their WiFi credentials deleted), room ready, the room status panel and
-// the charge panel, and the charge assignment dialog. The keys panel hands over its selection; the
-// refill of its key list comes back through a callback.
+// their WiFi credentials deleted), room ready, the room status panel, the
+// wake-up alarm dialog, the charge panel and the charge assignment dialog.
+// The keys panel hands over its selection; the refill of its key list comes
+// back through a callback.
 //
 // Threading: window thread.
 #pragma once

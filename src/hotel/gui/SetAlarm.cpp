@@ -50,6 +50,9 @@ CSetAlarm::CSetAlarm(LinkClient& link, std::vector<CExtEntry> extensions, QWidge
     combos_[k] = new QComboBox(this);
     combos_[k]->setEditable(true);
     combos_[k]->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a typed time of ten characters.
+    combos_[k]->setMinimumContentsLength(static_cast<int>(kAlarmBoxChars));
+    combos_[k]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combos_[k]->lineEdit()->setMaxLength(static_cast<int>(kAlarmBoxChars));
     for (std::string_view choice : kAlarmChoices) {
       combos_[k]->addItem(
