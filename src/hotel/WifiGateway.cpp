@@ -39,10 +39,16 @@ HttpTimeouts WifiGateway::Timeouts() const {
   return timeouts_;
 }
 
-int WifiGateway::RunStartup(const WifiConfig& config) {
-  state_ = kWifiOff;
+int WifiGateway::RunStartup(const WifiConfig& config) { return Startup(config, shutdownAbort_); }
+
+int WifiGateway::Startup(const WifiConfig& config, const std::atomic<bool>& abort) {
+  {
+    std::lock_guard lock(mutex_);
+    if (abort) return kWifiOff;
+    state_ = kWifiOff;
+  }
   if (config.mode == kWifiOff) return kWifiOff;
-  const auto connection = http_.Open(config.Endpoint(), Timeouts(), &abort_);
+  const auto connection = http_.Open(config.Endpoint(), Timeouts(), &abort);
   const HttpResult check =
       connection->Get(SubstituteTemplate(kWifiCheckTemplate, {config.password}),
                       MaskedPath(kWifiCheckTemplate, {config.password}));
@@ -56,19 +62,32 @@ int WifiGateway::RunStartup(const WifiConfig& config) {
     DebugTrace("WiFi: the gateway gave no plan list; the service stays off");
     return kWifiOff;
   }
-  if (abort_) return kWifiOff;
   std::vector<CPrototypeEntry> plans = ParsePlans(list.body);
-  DebugTrace("WiFi: " + std::to_string(plans.size()) + " plans loaded");
-  plans_.Replace(std::move(plans));
-  state_ = config.mode;
+  const size_t count = plans.size();
+  {
+    std::lock_guard lock(mutex_);
+    if (abort) return kWifiOff;
+    plans_.Replace(std::move(plans));
+    state_ = config.mode;
+  }
+  DebugTrace("WiFi: " + std::to_string(count) + " plans loaded");
   return config.mode;
 }
 
-void WifiGateway::Join() {
-  if (!worker_.joinable()) return;
-  abort_ = true;
-  worker_.join();
-  abort_ = false;
+void WifiGateway::ReapFinished() {
+  std::vector<Worker> ended;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->finished->load()) {
+        ended.push_back(std::move(*it));
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Worker& w : ended) w.thread.join();
 }
 
 void WifiGateway::StartAsync(const WifiConfig& config, std::function<void(int state)> done) {
@@ -76,42 +95,53 @@ void WifiGateway::StartAsync(const WifiConfig& config, std::function<void(int st
   {
     std::lock_guard lock(mutex_);
     if (shutDown_) return;
+    for (Worker& w : workers_) w.abort->store(true);
   }
-  Join();
+  ReapFinished();
+  Worker w;
+  w.abort = std::make_shared<std::atomic<bool>>(false);
+  w.finished = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(mutex_);
-    running_ = true;
+    ++active_;
   }
-  worker_ = std::thread([this, config, done = std::move(done)] {
-    const int state = RunStartup(config);
-    if (!abort_ && done) done(state);
-    {
-      std::lock_guard lock(mutex_);
-      running_ = false;
-    }
-    idle_.notify_all();
-  });
+  w.thread =
+      std::thread([this, config, done = std::move(done), abort = w.abort, finished = w.finished] {
+        const int state = Startup(config, *abort);
+        if (!*abort && done) done(state);
+        {
+          std::lock_guard lock(mutex_);
+          --active_;
+          finished->store(true);
+        }
+        idle_.notify_all();
+      });
+  std::lock_guard lock(mutex_);
+  workers_.push_back(std::move(w));
 }
 
 void WifiGateway::WaitIdle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return !running_; });
+  idle_.wait(lock, [this] { return active_ == 0; });
 }
 
 void WifiGateway::Shutdown() {
   std::lock_guard start(startMutex_);
+  std::vector<Worker> all;
   {
     std::lock_guard lock(mutex_);
     shutDown_ = true;
+    shutdownAbort_ = true;
+    for (Worker& w : workers_) w.abort->store(true);
+    all = std::move(workers_);
+    workers_.clear();
   }
-  shutdownAbort_ = true;
-  Join();
-  abort_ = true;  // nothing starts again
+  for (Worker& w : all) w.thread.join();
 }
 
 bool WifiGateway::Busy() const {
   std::lock_guard lock(mutex_);
-  return running_;
+  return active_ > 0;
 }
 
 WifiAccount WifiGateway::CreateAccount(const WifiConfig& config, std::string_view room,

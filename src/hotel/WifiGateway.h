@@ -20,10 +20,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/HttpClient.h"
 #include "base/StringTable.h"
@@ -64,11 +66,11 @@ class WifiGateway {
   // the mode is 0; check the gateway, get the plans, replace the list, set
   // the state to the mode. Returns the new state. Never throws or shows.
   int RunStartup(const WifiConfig& config);
-  // The same on the worker; a start-up in progress is aborted first. `done`
-  // runs on the worker with the new state (not when aborted); it must not
-  // start another start-up itself.
+  // The same on a worker; a start-up in progress is told to abort and left
+  // to end by itself (the caller never waits for it), and leaves nothing.
+  // `done` runs on the worker with the new state (not when aborted).
   void StartAsync(const WifiConfig& config, std::function<void(int state)> done = {});
-  // Waits until no start-up runs.
+  // Waits until no start-up runs (aborted ones included).
   void WaitIdle();
   // Aborts a start-up in progress and refuses new ones (process end).
   void Shutdown();
@@ -90,23 +92,33 @@ class WifiGateway {
   WifiAccount CreateAccount(const WifiConfig& config, std::string_view room, int32_t planId);
 
  private:
-  void Join();
+  // One start-up on the worker: its own abort flag, and whether it ended.
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> abort;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  int Startup(const WifiConfig& config, const std::atomic<bool>& abort);
+  // Joins the workers that have ended (at once: they have).
+  void ReapFinished();
   HttpTimeouts Timeouts() const;
 
   HttpClient& http_;
   CPrototypeInfo plans_;
   std::atomic<int> state_{kWifiOff};
+  // Guards the fields below, and the plans and state a start-up leaves:
+  // an aborted start-up leaves nothing.
   mutable std::mutex mutex_;
   std::condition_variable idle_;
   HttpTimeouts timeouts_;
-  std::thread worker_;
-  bool running_ = false;
+  // The newest worker last; older ones were aborted and are ending.
+  std::vector<Worker> workers_;
+  int active_ = 0;
   bool shutDown_ = false;
   // Serialises StartAsync and Shutdown (the login's worker and the window
   // thread may both start a check).
   std::mutex startMutex_;
-  // Ends the start-up in progress; ends account creations too at shutdown.
-  std::atomic<bool> abort_{false};
+  // Ends account creations and synchronous start-ups at shutdown.
   std::atomic<bool> shutdownAbort_{false};
 };
 

@@ -4,6 +4,7 @@
 // a login that does not wait for a hanging gateway.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,10 @@ const std::vector<CPrototypeEntry> kDefaultPlans = {{12, "Giornaliero", 500},
 class WifiGatewayTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> args = {}, int mode = kWifiLan) {
+    // The gateway is reached directly, whatever proxy the run has.
+    for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      unsetenv(v);
+    }
     ASSERT_TRUE(gw.Start(args)) << "the gateway stand-in did not start";
     config.mode = mode;
     config.lanHost = "127.0.0.1";
@@ -300,6 +305,25 @@ TEST_F(WifiGatewayTest, HttpsAcceptsTheGatewaysOwnCertificates) {
     c.lanHost = "127.0.0.1";
     EXPECT_EQ(g.RunStartup(c), kWifiOff);
   }
+}
+
+// The environment's proxy carries the requests: the stand-in answers as the
+// proxy too (it reads the query of the absolute request target).
+TEST_F(WifiGatewayTest, RequestsGoThroughTheEnvironmentsProxy) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(gw.Port());
+  setenv("http_proxy", proxy.c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  config.lanHost = "gateway.invalid";
+  config.port = 8081;
+  const int state = wifi.RunStartup(config);
+  unsetenv("http_proxy");
+  EXPECT_EQ(state, kWifiLan);
+  const auto requests = gw.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(WifiGatewayProcess::Field(requests[1], "request"),
+            "GET http://gateway.invalid:8081/api/?op=plan_get_all&api_password=secret HTTP/1.1");
 }
 
 TEST_F(WifiGatewayTest, HttpsToAPlainGatewayFails) {

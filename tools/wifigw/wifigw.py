@@ -170,6 +170,12 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "wifigw/1.0"
 
+    def setup(self):
+        super().setup()
+        # Headers and body go out as separate writes: without this the second
+        # waits for the client's delayed acknowledgement of the first.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def log_message(self, fmt, *args):  # the JSON log says it all
         pass
 
