@@ -39,9 +39,9 @@ inline constexpr int kStrAuxNotSent = 61951;     // the link went down while sen
 inline constexpr int kStrAuxNoSuchCode = 61952;  // %1 = the code asked for
 inline constexpr int kStrAuxBadAmount = 61953;   // %1 = the amount typed
 inline constexpr int kStrAuxPriceFixed = 61954;  // %1 = a fixed-price code given a price
-inline constexpr int kStrAuxNoChange = 61955;    // %1 = the code left as it was
+inline constexpr int kStrAuxNotAllowed = 61955;  // the extension may not assign charges
 inline constexpr int kStrAuxIds[] = {kStrAuxTitle,     kStrAuxNotSent,    kStrAuxNoSuchCode,
-                                     kStrAuxBadAmount, kStrAuxPriceFixed, kStrAuxNoChange};
+                                     kStrAuxBadAmount, kStrAuxPriceFixed, kStrAuxNotAllowed};
 
 inline constexpr int32_t kAuxMaxQuantity = 255;
 inline constexpr int32_t kAuxMinQuantity = -254;

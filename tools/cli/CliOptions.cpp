@@ -87,6 +87,11 @@ const char* const kUsage =
     "                      the alarm and is typed into its box, off unticks it; then\n"
     "                      the same lines again and OK (ERR|text when refused)\n"
     "  alarm-parse T...    how each text reads as an alarm time: T|box|hex or T|box|-\n"
+    "  aux EXT [+CODE|-CODE|+CODE=PRICE|-CODE=PRICE]...\n"
+    "                      charges (+) or credits (-) one item of the auxiliary charge\n"
+    "                      CODE to extension EXT, PRICE (\"12,50\") for a free-price\n"
+    "                      item; prints TITLE|, ROW|code|description|price|quantity|total\n"
+    "                      and FE28|subject|code|price|quantity|sign per frame sent\n"
     "numbers are decimal or 0x-hexadecimal\n";
 
 std::optional<uint32_t> ParseNumber(const std::string& text, uint32_t max) {

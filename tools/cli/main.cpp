@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AlarmCommand.h"
+#include "AuxCommand.h"
 #include "CheckinCommand.h"
 #include "CliOptions.h"
 #include "DbCommands.h"
@@ -992,6 +993,32 @@ int Alarm(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return RunAlarm(link, extensions, link.State().isOperator.load(), *command, stdout);
 }
 
+// aux EXT [+CODE|-CODE|+CODE=PRICE|-CODE=PRICE]...: the charge assignment
+// dialog's steps and OK for the extension.
+int Aux(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
+  if (o.args.empty()) {
+    std::fputs(kAuxUsage, stderr);
+    return kExitLink;
+  }
+  AppSession session;
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (!login.ok) {
+    if (login.noReply) return NoAnswer(link, events);
+    PrintLine(stdout, SessionMessageText(login.message));
+    return kExitNotFound;
+  }
+  CExtInfo extensions;
+  if (!extensions.Load(link)) return NoAnswer(link, events);
+  CAuxchInfo table;
+  const int status = AuxCommand(link, session.flags.mayAssignCharges, extensions, table, o.args[0],
+                                std::vector<std::string>(o.args.begin() + 1, o.args.end()), stdout);
+  // The frames go out without an answer: one request after them, so that
+  // the PBX has taken them when the client leaves.
+  if (status == kExitOk) (void)link.ReadParameter(link.State().ownId.load(), kParamFlags);
+  return status;
+}
+
 int Run(int argc, char** argv) {
   std::string error;
   auto options = ParseOptions(argc, argv, error);
@@ -1018,7 +1045,8 @@ int Run(int argc, char** argv) {
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
-      o.command != "checkin" && o.command != "group" && o.command != "alarm") {
+      o.command != "checkin" && o.command != "group" && o.command != "alarm" &&
+      o.command != "aux") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1097,6 +1125,7 @@ int Run(int argc, char** argv) {
   if (o.command == "keys") return Keys(link, events, o, settings, keyParts);
   if (o.command == "press") return Press(link, events, o, settings);
   if (o.command == "alarm") return Alarm(link, events, o, settings);
+  if (o.command == "aux") return Aux(link, events, o, settings);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);
