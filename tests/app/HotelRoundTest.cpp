@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -77,7 +78,7 @@ class HotelRoundTest : public ::testing::Test {
                                {"WifiLanHost", "127.0.0.1"},
                                {"WifiPort", std::to_string(gateway.Port())},
                                {"WifiPassword", "secret"}}) {
-      ASSERT_TRUE(WriteSetting(store, name, value).ok);
+      ASSERT_TRUE(WriteSetting(store, name, value).ok());
     }
     ASSERT_EQ(wifi.RunStartup(ReadWifiConfig(store)), kWifiLan);
 
@@ -239,7 +240,8 @@ TEST_F(HotelRoundTest, CheckInAlarmMinibarCheckOut) {
   EXPECT_EQ(sim->RecordText(kRoomId, 273), "10");  // check-in clears the operator bit
   const auto credentials = sim->Record(kRoomId, pbxsim::kRoomCredentialsParam);
   ASSERT_TRUE(credentials);
-  EXPECT_TRUE(std::string(credentials->begin(), credentials->end()).starts_with(std::string("101\0", 4)));
+  EXPECT_TRUE(
+      std::string(credentials->begin(), credentials->end()).starts_with(std::string("101\0", 4)));
   EXPECT_EQ(ChargesOf(91), 1u);
   ASSERT_EQ(boxes.calls.size(), 1u);  // "WiFi per camera 101 ..."
   EXPECT_EQ(boxes.calls[0].icon, QMessageBox::Information);
