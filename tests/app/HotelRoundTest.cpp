@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "accounting/AuxchInfo.h"
 #include "accounting/ChargeData.h"
@@ -28,6 +30,7 @@
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
 #include "base/gui/Language.h"
+#include "hotel/GroupFile.h"
 #include "hotel/RoomEntry.h"
 #include "hotel/RoomGroupForm.h"
 #include "hotel/WifiGateway.h"
@@ -59,6 +62,9 @@ class HotelRoundTest : public ::testing::Test {
   void SetUp() override {
     test::TestApp();
     ui::UiLanguage::Instance().SwitchToItalian();
+    // The phone keeps the group description files in its working folder.
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path().toStdString());
   }
   void TearDown() override {
     for (auto& p : pollers) p->stop();
@@ -70,6 +76,7 @@ class HotelRoundTest : public ::testing::Test {
     link.Close();
     if (sim) sim->Stop();
     gateway.Stop();
+    std::filesystem::current_path(previous);
   }
 
   void Open() {
@@ -195,6 +202,8 @@ class HotelRoundTest : public ::testing::Test {
     return n;
   }
 
+  QTemporaryDir folder;
+  std::filesystem::path previous;
   test::WifiGatewayProcess gateway;
   CurlHttpClient http;
   WifiGateway wifi{http};
@@ -243,6 +252,7 @@ TEST_F(HotelRoundTest, CheckInAlarmMinibarCheckOut) {
   EXPECT_TRUE(
       std::string(credentials->begin(), credentials->end()).starts_with(std::string("101\0", 4)));
   EXPECT_EQ(ChargesOf(91), 1u);
+  EXPECT_TRUE(std::filesystem::exists(GroupFileName(3)));
   ASSERT_EQ(boxes.calls.size(), 1u);  // "WiFi per camera 101 ..."
   EXPECT_EQ(boxes.calls[0].icon, QMessageBox::Information);
 
