@@ -14,9 +14,12 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "accounting/AuxchInfo.h"
 #include "accounting/ChargeData.h"
@@ -27,6 +30,7 @@
 #include "app/UiLinkEventSink.h"
 #include "base/SettingsStore.h"
 #include "base/gui/Language.h"
+#include "hotel/GroupFile.h"
 #include "hotel/RoomEntry.h"
 #include "hotel/RoomGroupForm.h"
 #include "hotel/WifiGateway.h"
@@ -58,6 +62,9 @@ class HotelRoundTest : public ::testing::Test {
   void SetUp() override {
     test::TestApp();
     ui::UiLanguage::Instance().SwitchToItalian();
+    // The phone keeps the group description files in its working folder.
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path().toStdString());
   }
   void TearDown() override {
     for (auto& p : pollers) p->stop();
@@ -69,6 +76,7 @@ class HotelRoundTest : public ::testing::Test {
     link.Close();
     if (sim) sim->Stop();
     gateway.Stop();
+    std::filesystem::current_path(previous);
   }
 
   void Open() {
@@ -77,7 +85,7 @@ class HotelRoundTest : public ::testing::Test {
                                {"WifiLanHost", "127.0.0.1"},
                                {"WifiPort", std::to_string(gateway.Port())},
                                {"WifiPassword", "secret"}}) {
-      ASSERT_TRUE(WriteSetting(store, name, value).ok);
+      ASSERT_TRUE(WriteSetting(store, name, value).ok());
     }
     ASSERT_EQ(wifi.RunStartup(ReadWifiConfig(store)), kWifiLan);
 
@@ -194,6 +202,8 @@ class HotelRoundTest : public ::testing::Test {
     return n;
   }
 
+  QTemporaryDir folder;
+  std::filesystem::path previous;
   test::WifiGatewayProcess gateway;
   CurlHttpClient http;
   WifiGateway wifi{http};
@@ -239,8 +249,10 @@ TEST_F(HotelRoundTest, CheckInAlarmMinibarCheckOut) {
   EXPECT_EQ(sim->RecordText(kRoomId, 273), "10");  // check-in clears the operator bit
   const auto credentials = sim->Record(kRoomId, pbxsim::kRoomCredentialsParam);
   ASSERT_TRUE(credentials);
-  EXPECT_TRUE(std::string(credentials->begin(), credentials->end()).starts_with(std::string("101\0", 4)));
+  EXPECT_TRUE(
+      std::string(credentials->begin(), credentials->end()).starts_with(std::string("101\0", 4)));
   EXPECT_EQ(ChargesOf(91), 1u);
+  EXPECT_TRUE(std::filesystem::exists(GroupFileName(3)));
   ASSERT_EQ(boxes.calls.size(), 1u);  // "WiFi per camera 101 ..."
   EXPECT_EQ(boxes.calls[0].icon, QMessageBox::Information);
 
