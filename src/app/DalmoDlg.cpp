@@ -240,8 +240,8 @@ void CDalmoDlg::ToggleServiceBar() {
 void CDalmoDlg::OpenGroups() {
   if (!context_.link.State().isOperator.load()) return;
   const CExtInfo& extensions = context_.session.model.extensions;
-  GroupPanelContext groups{context_.link, extensions, modalOpen_,
-                           context_.link.State().edition.load(), {}, {}, {}, {}};
+  GroupPanelContext groups{
+      context_.link, extensions, modalOpen_, context_.link.State().edition.load(), {}, {}, {}, {}};
   if (context_.chargeInfo && context_.charging) {
     groups.showCharges = [this, &extensions](std::span<const uint16_t> ids) {
       CPchrgDlg panel(

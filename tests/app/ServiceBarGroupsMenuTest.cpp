@@ -54,11 +54,15 @@ TEST_F(ServiceBarGroupsMenuTest, BarFollowsLayoutAndActiveRecord) {
                         Case{"proInactive", pbxsim::edition::kPro, 0, true, false},
                         Case{"hotelActive", pbxsim::edition::kHotel, 1, true, true}}) {
     store.Clear();
-    if (c.active) ASSERT_TRUE(WriteWindowActive(store, kPpbarWindow, *c.active).ok());
+    if (c.active) {
+      ASSERT_TRUE(WriteWindowActive(store, kPpbarWindow, *c.active).ok());
+    }
     ASSERT_NO_FATAL_FAILURE(LogIn(PhoneScenario(c.edition, true)));
     MakeWindow();
     EXPECT_EQ(window->ServiceBar() != nullptr, c.made) << c.name;
-    if (window->ServiceBar()) EXPECT_EQ(window->ServiceBar()->isVisible(), c.visible) << c.name;
+    if (window->ServiceBar()) {
+      EXPECT_EQ(window->ServiceBar()->isVisible(), c.visible) << c.name;
+    }
     TearDown();
     link.Resume();
   }

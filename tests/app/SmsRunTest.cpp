@@ -67,7 +67,7 @@ class SmsRunTest : public PhoneWindowTest {
   }
 
   std::unique_ptr<CSendMsg> Dialog() {
-    SendMsgContext c{link, window->SmsRun()};
+    SendMsgContext c{link, window->SmsRun(), {}, {}, false, {}};
     c.extensions = session.model.extensions.Snapshot();
     c.directory = directories.system.Snapshot();
     c.smsAllowed = SmsAllowed(link);
@@ -121,8 +121,9 @@ TEST_F(SmsRunTest, OkNeedsTheTextAndTheModesInput) {
   d->TextEdit()->setText(QString(200, 'x'));
   EXPECT_EQ(d->TextEdit()->text().size(), 160);
   for (QWidget* w : d->findChildren<QWidget*>()) {
-    if (w->focusPolicy() != Qt::NoFocus && !w->inherits("QLabel"))
+    if (w->focusPolicy() != Qt::NoFocus && !w->inherits("QLabel")) {
       EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+    }
   }
 }
 

@@ -95,8 +95,12 @@ TEST_F(GroupTest, BuildsRowsFromThePbxAndTheFiles) {
   EXPECT_EQ(GroupRows(load.groups), expected);
   // A missing file leaves the description absent, an empty one empty.
   for (const CGroup& g : load.groups) {
-    if (g.number == 12) EXPECT_FALSE(g.description);
-    if (g.number == 7) EXPECT_EQ(g.description, "");
+    if (g.number == 12) {
+      EXPECT_FALSE(g.description);
+    }
+    if (g.number == 7) {
+      EXPECT_EQ(g.description, "");
+    }
   }
 }
 

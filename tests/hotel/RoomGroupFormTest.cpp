@@ -110,9 +110,9 @@ TEST(RoomGroupFormTest, TypedGroupNumberFillsTheDescription) {
 }
 
 TEST(RoomGroupFormTest, TextsExistInBothLanguages) {
-  for (int id : {kStrNoGroup, kStrGroupTitle, kStrWifiAccount, kStrPlanLine,
-                 kStrRoomUnanswered, kStrCheckInUnanswered, kStrRoomSendFailed, kStrWifiNoPlans,
-                 kStrGroupFileUnwritable}) {
+  for (int id :
+       {kStrNoGroup, kStrGroupTitle, kStrWifiAccount, kStrPlanLine, kStrRoomUnanswered,
+        kStrCheckInUnanswered, kStrRoomSendFailed, kStrWifiNoPlans, kStrGroupFileUnwritable}) {
     EXPECT_FALSE(LoadString(id, Language::Italian).empty()) << id;
     EXPECT_FALSE(LoadString(id, Language::English).empty()) << id;
   }

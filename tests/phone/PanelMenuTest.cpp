@@ -98,11 +98,11 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   context.layout = PhoneLayout::Hotel;
   context.isOperator = true;
   context.hotelFunctions = true;
-  EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory,
-                            C::ProgrammableKeys, C::CallQueue, C::ChargesByExtension,
-                            C::ChargesByAccount, C::RoomStatus, C::Groups, C::Preferences,
-                            C::About}));
+  EXPECT_EQ(
+      Commands(context, ViewCommandAvailable),
+      (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
+                      C::CallQueue, C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
+                      C::Groups, C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
@@ -111,11 +111,11 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
             (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
   context.layout = PhoneLayout::Pro;
-  EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory,
-                            C::ProgrammableKeys, C::MissedCalls, C::CallQueue,
-                            C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus, C::Groups,
-                            C::Preferences, C::About}));
+  EXPECT_EQ(
+      Commands(context, ViewCommandAvailable),
+      (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
+                      C::MissedCalls, C::CallQueue, C::ChargesByExtension, C::ChargesByAccount,
+                      C::RoomStatus, C::Groups, C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {

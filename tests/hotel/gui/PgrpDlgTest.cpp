@@ -99,8 +99,8 @@ class PgrpDlgTest : public SimLinkTest {
   }
 
   GroupPanelContext Context() {
-    GroupPanelContext c{link, extensions, modal, link.State().edition.load(),
-                        dir.path().toStdString()};
+    GroupPanelContext c{
+        link, extensions, modal, link.State().edition.load(), dir.path().toStdString(), {}, {}, {}};
     c.showCharges = [this](std::span<const uint16_t> ids) {
       shown.assign(ids.begin(), ids.end());
       credentialsDuringPanel = sim->Record(0x30, kParamRoomCredentials).has_value();

@@ -57,7 +57,9 @@ class RoomgrpDlgTest : public SimLinkTest {
       s.AddRoom(r.id, pbxsim::RoomState::kFree);
       s.SetRecord(r.id, kParamGroupNumber, "3");
     }
-    if (!link.Handlers().Sealed()) ASSERT_TRUE(RegisterRoomHandlers(link, rooms));
+    if (!link.Handlers().Sealed()) {
+      ASSERT_TRUE(RegisterRoomHandlers(link, rooms));
+    }
     StartWith(std::move(s), 300ms);
     SessionFlags flags;
     LoginParams p;

@@ -616,12 +616,13 @@ Scenario Scenario::FromJson(const std::string& text) {
     throw ScenarioError(std::string("not valid JSON: ") + e.what());
   }
   Scenario s;
-  CheckKeys(j, "scenario",
-            {"comment", "keepAliveMs", "loginDefaults", "systemOptions", "modeNames", "extensions",
-             "lines",   "routes",      "records",       "mediaServices", "media",     "dialPauseMs",
-             "ringIn",  "directory",   "callRecords",   "charges",       "charging",  "groups",
-             "rooms",   "roomEvents",  "storedNumbers", "auxCharges",
-             "queueGenerator", "smsBusyMs", "smsRefusedPrefixes"});
+  CheckKeys(
+      j, "scenario",
+      {"comment",       "keepAliveMs", "loginDefaults",  "systemOptions", "modeNames",
+       "extensions",    "lines",       "routes",         "records",       "mediaServices",
+       "media",         "dialPauseMs", "ringIn",         "directory",     "callRecords",
+       "charges",       "charging",    "groups",         "rooms",         "roomEvents",
+       "storedNumbers", "auxCharges",  "queueGenerator", "smsBusyMs",     "smsRefusedPrefixes"});
   if (j.contains("keepAliveMs")) {
     s.SetKeepAlivePeriod(
         std::chrono::milliseconds(Number(j["keepAliveMs"], "keepAliveMs", 24u * 3600 * 1000)));

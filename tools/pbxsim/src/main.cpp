@@ -55,7 +55,8 @@ constexpr const char* kCommandHelp =
 
     "          lamp KEY STATE | label CODE TEXT | unlabel CODE\n"
     "          wake NUMBER answer|busy|none\n"
-    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue stop\n"
+    "          queue in NUMBER [ext|int] | queue out REF | queue every SECONDS [STAY] | queue "
+    "stop\n"
     "          | queue show | message EXT TEXT\n"
     "          sms (the outbox: NUMBER|taken|TEXT or NUMBER|refused|TEXT)\n";
 
