@@ -60,7 +60,7 @@ class RoomgrpDlgTest : public SimLinkTest {
     if (!link.Handlers().Sealed()) {
       ASSERT_TRUE(RegisterRoomHandlers(link, rooms));
     }
-    StartWith(std::move(s), 300ms);
+    StartWith(std::move(s));
     SessionFlags flags;
     LoginParams p;
     p.extension = "200";
