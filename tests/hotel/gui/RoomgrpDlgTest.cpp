@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "accounting/AuxchInfo.h"
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
+#include "base/gui/Language.h"
 #include "hotel/GroupFile.h"
 #include "hotel/RoomEntry.h"
 #include "hotel/RoomGroupForm.h"
@@ -47,6 +49,9 @@ class RoomgrpDlgTest : public SimLinkTest {
 
   void Start() {
     pbxsim::Scenario s;
+    // The WiFi plans' prices (charge codes 90 + i).
+    s.AddAuxCharge(90, 500, "WiFi 1 giorno");
+    s.AddAuxCharge(91, 2500, "WiFi 7 giorni");
     auto& op = s.AddExtension(0x0010, "200");
     op.password = "1";
     op.grants.operatorFlag = true;
@@ -175,6 +180,45 @@ TEST_F(RoomgrpDlgTest, GroupModeStepsWithArrowsAndCancelSendsNothing) {
   (void)link.ReadParameter(0x10, 258);  // the round trip after anything sent
   for (const auto& f : sim->Received()) EXPECT_NE(f.code, 0xFE12);
   EXPECT_EQ(sim->RecordText(0x30, kParamGroupNumber), "3");
+}
+
+// With ZY_SCREENSHOT_DIR set (under Xvfb): the check-in dialog with its plan
+// list, and the room menu with every entry, in Italian and in English.
+TEST_F(RoomgrpDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  Start();
+  std::ofstream(folder / GroupFileName(3), std::ios::binary) << "Terzo piano";
+  RoomMenuServices s = Services();
+  s.wifiPlans = [] { return std::vector<WifiPlanOffer>{{1, "Giornaliero"}, {2, "Settimanale"}}; };
+  for (bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
+    const QString tag = english ? "en" : "it";
+    WhenOpen([out, tag](CRoomgrpDlg& dlg) {
+      dlg.GroupEdit()->setFocus();
+      QTest::keyClicks(dlg.GroupEdit(), "3");
+      if (dlg.WifiBox()->isEnabled()) dlg.WifiBox()->setChecked(true);
+      if (dlg.PlanList()->count() > 1) dlg.PlanList()->setCurrentRow(1);
+      QTest::qWait(100);
+      EXPECT_TRUE(dlg.grab().save(out + "/checkin-" + tag + ".png"));
+      QTest::keyClick(dlg.GroupEdit(), Qt::Key_Escape);
+    });
+    RoomMenuRunner::Run(kMenuRoomCheckIn, {0x30}, nullptr, s);
+    RoomMenuContext context;
+    context.isOperator = true;
+    context.hotelView = true;
+    context.mayAssignCharges = true;
+    context.checkIn = context.group = context.alarm = context.assignCharge = true;
+    const RoomMenuKey key{true, extensions.FindById(0x30), kRoomLampVacated};
+    auto menu = RoomMenuRunner::Build(BuildRoomMenu(std::span(&key, 1), context), nullptr);
+    menu->popup(QPoint(20, 20));
+    QTest::qWait(200);
+    EXPECT_TRUE(menu->grab().save(out + "/room-menu-full-" + tag + ".png"));
+    menu->close();
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
 }
 
 }  // namespace
