@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "base/gui/Language.h"
 #include "messaging/SmsList.h"
 #include "messaging/gui/SendMsg.h"
 #include "pbxsim/Sms.h"
@@ -248,6 +250,29 @@ TEST_F(SmsRunTest, AReportThatCannotBeWrittenShowsAnErrorNamingIt) {
   ASSERT_TRUE(WaitUntil([&] { return !boxes.calls.empty(); }, 2s));
   EXPECT_EQ(boxes.Texts(),
             QStringList{"Impossibile scrivere il report di invio " + QString::fromStdString(path)});
+}
+
+// With ZY_SCREENSHOT_DIR set (under Xvfb): the send dialog in each of its
+// four modes, in Italian and English.
+TEST_F(SmsRunTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
+    for (auto m : {CSendMsg::kInternal, CSendMsg::kNumber, CSendMsg::kList, CSendMsg::kArea}) {
+      auto d = Dialog();
+      d->SetMode(m);
+      d->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+      QTest::qWait(100);
+      EXPECT_TRUE(d->grab().save(
+          out + QString("/send-%1-%2.png").arg(static_cast<int>(m)).arg(english ? "en" : "it")));
+    }
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
 }
 
 }  // namespace

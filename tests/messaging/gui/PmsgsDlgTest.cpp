@@ -255,5 +255,25 @@ TEST_F(PmsgsDlgTest, EveryControlHasAnAccessibleNameAndAnEmptyListCannotPrint) {
   EXPECT_EQ(dlg.windowTitle(), "Gestione messaggi di testo");
 }
 
+// With ZY_SCREENSHOT_DIR set (under Xvfb): the messages panel in Italian and
+// English.
+TEST_F(PmsgsDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(messages.Load(link, kOwn, &model.extensions, &directories.system));
+  for (bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+    }
+    MsgPanelContext context = Context();
+    CPmsgsDlg dlg(context);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::qWait(100);
+    EXPECT_TRUE(dlg.grab().save(out + (english ? "/messages-en.png" : "/messages-it.png")));
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
+}
+
 }  // namespace
 }  // namespace zy::test

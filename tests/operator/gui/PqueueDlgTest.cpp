@@ -214,5 +214,29 @@ TEST(PqueueDlgLook, EveryControlHasAnAccessibleName) {
   ui::UiLanguage::Instance().SwitchToItalian();
 }
 
+// With ZY_SCREENSHOT_DIR set (under Xvfb): the queue panel with an external,
+// an internal and a named call, both origins shown, in Italian and English.
+TEST_F(PqueueDlgTest, Screenshots) {
+  const QString out = qEnvironmentVariable("ZY_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "ZY_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(sim->QueueIn("0612345678", true));
+  ASSERT_TRUE(sim->QueueIn("201", false));
+  ASSERT_TRUE(sim->QueueIn("0611111111", true));
+  ASSERT_TRUE(PumpUntil([&] { return queue.Size() == 3; }));
+  for (bool english : {false, true}) {
+    if (english) {
+      ASSERT_TRUE(ui::UiLanguage::Instance().SwitchToEnglish());
+      dlg = std::make_unique<CPqueueDlg>(queue, link, store, &directories.system, 3);
+    }
+    dlg->ExternalBox()->setChecked(true);
+    dlg->InternalBox()->setChecked(true);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QTest::qWait(100);
+    EXPECT_TRUE(dlg->grab().save(out + (english ? "/queue-en.png" : "/queue-it.png")));
+  }
+  ui::UiLanguage::Instance().SwitchToItalian();
+}
+
 }  // namespace
 }  // namespace zy::test
