@@ -171,6 +171,7 @@ class CliCheckinTest : public ::testing::Test {
 };
 
 TEST_F(CliCheckinTest, ThreeRoomsWithWifiInOrder) {
+  ZY_REQUIRE_CLI_SETTINGS();  // the WiFi settings and the data folder
   Gateway gw;
   ASSERT_TRUE(gw.Start({}, dir / "gw.jsonl"));
   Settings(gw.Port());
@@ -221,6 +222,7 @@ TEST_F(CliCheckinTest, ThreeRoomsWithWifiInOrder) {
 }
 
 TEST_F(CliCheckinTest, UnansweredCheckInIsNamedAndGetsNoWifi) {
+  ZY_REQUIRE_CLI_SETTINGS();  // the WiFi settings and the data folder
   Gateway gw;
   ASSERT_TRUE(gw.Start({}, dir / "gw.jsonl"));
   Settings(gw.Port());
@@ -237,6 +239,7 @@ TEST_F(CliCheckinTest, UnansweredCheckInIsNamedAndGetsNoWifi) {
 }
 
 TEST_F(CliCheckinTest, GatewayErrorStopsTheAccounts) {
+  ZY_REQUIRE_CLI_SETTINGS();  // the WiFi settings and the data folder
   Gateway gw;
   ASSERT_TRUE(gw.Start({"--fault", "account_add=status:503"}, dir / "gw.jsonl"));
   Settings(gw.Port());

@@ -61,6 +61,7 @@ class CliGroupsTest : public ::testing::Test {
 };
 
 TEST_F(CliGroupsTest, ListsGroupsOrUnansweredReads) {
+  ZY_REQUIRE_CLI_SETTINGS();  // the WiFi settings and the data folder
   const struct {
     const char* name;
     bool silent;

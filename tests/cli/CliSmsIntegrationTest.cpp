@@ -121,6 +121,7 @@ TEST_F(CliSmsTest, RunSendsTheListAndWritesTheReportBesideIt) {
 }
 
 TEST_F(CliSmsTest, AreaRunTakesTheAreasEntries) {
+  ZY_REQUIRE_CLI_SETTINGS();  // the WiFi settings and the data folder
   ASSERT_NO_FATAL_FAILURE(StartSim());
   const auto r = Run(Base() + "sms-run --area 3 Avviso --sms-tick-ms 50", false);
   ASSERT_EQ(r.status, 0) << r.out;
