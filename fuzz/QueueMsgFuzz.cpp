@@ -1,7 +1,7 @@
 // Queue events and message records. The first byte picks what the rest is.
 // Queue events: the input cut into payloads applied in order; the queue
 // never holds two entries with one reference, a reported change matches
-// what the queue now holds, a number never reaches past its payload.
+// what the queue now holds, an arrival's number never reaches past its payload.
 // Message records: the four texts fit in the value, the list text is at
 // most 255 characters without control characters, the time text is
 // "dd/mm hh:mm" shaped (a field above 99 takes three digits).
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto entries = queue.Snapshot();
       if (change) {
         if (n < 6) __builtin_trap();
-        if (change->number.size() > n - 6) __builtin_trap();
+        // An arrival's number comes from its payload; a leave carries the
+        // number the call was queued with.
+        if (change->entered && change->number.size() > n - 6) __builtin_trap();
         if (entries.size() != (change->entered ? before + 1 : before - 1)) __builtin_trap();
         const bool present = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
           return e.reference == change->reference;
