@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -305,6 +306,18 @@ LoginParams LoginParamsFor(const Options& o, const StartupSettings& settings) {
   return params;
 }
 
+// Logs a command's session in with the stored settings and the options. On
+// failure: the exit status, the reason printed as every command prints it.
+std::optional<int> LogInCommand(LinkClient& link, Events& events, const Options& o,
+                                const StartupSettings& settings, AppSession& session) {
+  session.settings = settings;
+  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
+  if (login.ok) return std::nullopt;
+  if (login.noReply) return NoAnswer(link, events);
+  PrintLine(stdout, SessionMessageText(login.message));
+  return kExitNotFound;
+}
+
 int Login(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
           const SettingsStore* stored) {
   AppSession session;
@@ -511,13 +524,7 @@ int Call(LinkClient& link, Events& events, const Options& o, const StartupSettin
 // subcommand on the system directory (dir) or the speed dials (pdir).
 int Dir(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   Directories directories;
   AttachDirectories(session.model, directories);
   if (!LoadModel(link, session.model, true)) {
@@ -686,13 +693,7 @@ int Charges(LinkClient& link, Events& events, const Options& o, const StartupSet
     return kExitLink;
   }
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   if (!parts.extensions.Load(link)) return NoAnswer(link, events);
   if (stored) (void)SetUpCharging(parts.charging, *stored);
   const bool perExtension = words[0] == "ext";
@@ -775,13 +776,7 @@ int Rooms(LinkClient& link, Events& events, const Options& o, const StartupSetti
     return kExitLink;
   }
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   if (!parts.extensions.Load(link)) return NoAnswer(link, events);
   std::vector<uint16_t> ids;
   for (size_t i = first; i < words.size(); ++i) {
@@ -853,13 +848,7 @@ int Rooms(LinkClient& link, Events& events, const Options& o, const StartupSetti
 int RoomGroup(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
               const SettingsStore* stored, const std::string& folder) {
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   CExtInfo extensions;
   if (!extensions.Load(link)) return NoAnswer(link, events);
   return RunRoomGroupCommand(link, extensions, o, stored, folder);
@@ -1070,13 +1059,7 @@ int Aux(LinkClient& link, Events& events, const Options& o, const StartupSetting
     return kExitLink;
   }
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   CExtInfo extensions;
   if (!extensions.Load(link)) return NoAnswer(link, events);
   CAuxchInfo table;
@@ -1097,13 +1080,7 @@ int Alarm(LinkClient& link, Events& events, const Options& o, const StartupSetti
     return kExitLink;
   }
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   CExtInfo extensions;
   if (!extensions.Load(link)) return NoAnswer(link, events);
   return RunAlarm(link, extensions, link.State().isOperator.load(), *command, stdout);
@@ -1207,13 +1184,7 @@ int SmsRun(LinkClient& link, Events& events, const Options& o, const StartupSett
   }
 
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   if (area) {
     Directories directories;
     AttachDirectories(session.model, directories);
@@ -1277,13 +1248,7 @@ int Groups(LinkClient& link, Events& events, const Options& o, const StartupSett
     return kExitLink;
   }
   AppSession session;
-  session.settings = settings;
-  const LoginResult login = zy::Login(link, LoginParamsFor(o, settings), session.flags);
-  if (!login.ok) {
-    if (login.noReply) return NoAnswer(link, events);
-    PrintLine(stdout, SessionMessageText(login.message));
-    return kExitNotFound;
-  }
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
   CExtInfo extensions;
   if (!extensions.Load(link)) return NoAnswer(link, events);
   if (!PrintGroups(link, extensions.Snapshot(), folder)) {
