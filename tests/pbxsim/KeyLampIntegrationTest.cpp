@@ -182,5 +182,39 @@ TEST_F(KeyLampTest, ARoomKeysLampFollowsTheRoomsState) {
   }
 }
 
+// A key press (0x8000 + index) of a key that only the PBX could carry out,
+// or of a key without a function, shows the key's name; an extension key
+// dials its extension.
+TEST_F(KeyLampTest, AKeyPressDialsAnExtensionKeyAndNamesAnyOther) {
+  Start();
+  auto texts = [](const Frames& frames) {
+    std::string all;
+    for (const auto& f : frames) {
+      if (f.code == 0xFE04) continue;
+      all.append(f.payload.begin(), f.payload.end());
+      all.push_back('|');
+    }
+    return all;
+  };
+  struct Case {
+    const char* what;
+    uint16_t key;
+    const char* shown;
+    const char* notShown;
+  };
+  const Case cases[] = {
+      {"a key without a function", 0x8004, "Tasto P5", "Chiamata in corso"},
+      {"a key past the programmed ones", 0x8063, "Tasto P100", "Chiamata in corso"},
+      {"the extension key of 202", 0x8003, "Chiamata in corso", "Tasto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    phone.Send(Request(c.key, 0xFE14));
+    const std::string shown = texts(Sync());
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(c.notShown), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace pbxsim

@@ -282,6 +282,12 @@ void CallModel::Service(uint16_t serviceCode, Clock::time_point now) {
   Show();
 }
 
+void CallModel::Note(std::string text) {
+  if (!loggedIn_) return;
+  serviceText_ = std::move(text);
+  Show();
+}
+
 void CallModel::Key(uint16_t key, Clock::time_point now) {
   if (!loggedIn_) return;
   if (key != 'p') serviceText_.clear();

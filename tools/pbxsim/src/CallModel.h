@@ -69,6 +69,9 @@ class CallModel {
   // A service request (0xFE27) of the logged-in extension: the answer goes
   // on the display; line feed (redial) dials the last number dialled again.
   void Service(uint16_t serviceCode, Clock::time_point now);
+  // A short text on the display's service line until the next key, as the
+  // answer to a programmable key that does nothing else.
+  void Note(std::string text);
   // Runs what is due: the end of dialling after the pause, the planned
   // incoming call, the clock line of the idle screen.
   void Tick(Clock::time_point now);

@@ -780,15 +780,23 @@ struct Simulator::Impl final : CallSink {
   // A programmable key of the logged-in extension was pressed: an
   // extension key calls that extension, a stored-number key dials its text,
   // a trunk key takes the line (the phone goes off hook for the number).
+  // Any other key (not programmed, or a function the simulator does not
+  // carry out) shows "Tasto P<n>" on the display.
   void PressProgKeyLocked(uint16_t index) {
     if (!login.loggedIn) return;
+    const std::string name = "P" + std::to_string(index + 1);
     const auto it = memory.find({login.extensionId, static_cast<uint16_t>(param::kKey + index)});
     if (it == memory.end()) {
-      Log("key P" + std::to_string(index + 1) + " not programmed");
+      Log("key " + name + " not programmed");
+      call.Note("Tasto " + name);
       return;
     }
     const uint32_t value = ParseHexWord(it->second);
-    if ((value >> 16) != 1) return;
+    if ((value >> 16) != 1) {
+      Log("key " + name + " pressed");
+      call.Note("Tasto " + name);
+      return;
+    }
     const auto function = static_cast<uint16_t>(value & 0xFFFF);
     const auto now = Clock::now();
     std::string number;
@@ -797,7 +805,7 @@ struct Simulator::Impl final : CallSink {
         if (e.id == function && e.number) number = *e.number;
       }
     } else if (function & 0x4000) {
-      Log("key P" + std::to_string(index + 1) + " trunk " + std::to_string(function & 0x3FFF));
+      Log("key " + name + " trunk " + std::to_string(function & 0x3FFF));
       call.Key('X', now);
       return;
     } else if (function & 0x2000) {
@@ -808,7 +816,12 @@ struct Simulator::Impl final : CallSink {
         }
       }
     }
-    Log("key P" + std::to_string(index + 1) + " dials " + number);
+    if (number.empty()) {
+      Log("key " + name + " pressed");
+      call.Note("Tasto " + name);
+      return;
+    }
+    Log("key " + name + " dials " + number);
     for (char c : number) call.Key(static_cast<uint8_t>(c), now);
   }
 
