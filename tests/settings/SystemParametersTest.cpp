@@ -209,8 +209,9 @@ TEST_F(SystemParametersTest, UnitPriceOnOk) {
       EXPECT_EQ(charge.State()->Settings().pulseCharging, c.pulses);
     }
   }
-  EXPECT_EQ(SystemParametersResult{kStrInvalidSetting}.Message(Language::Italian, ""),
-            "Impostazione non valida");
+  SystemParametersResult plain;
+  plain.messageId = kStrInvalidSetting;
+  EXPECT_EQ(plain.Message(Language::Italian, ""), "Impostazione non valida");
 }
 
 TEST_F(SystemParametersTest, EverythingStoredAndApplied) {
@@ -400,11 +401,15 @@ TEST_F(SystemParametersTest, EarlyRefusalsStoreNothing) {
 }
 
 TEST_F(SystemParametersTest, MessagesNameTheField) {
-  SystemParametersResult named{kStrInvalidSettingNamed, std::string(kSettingChUser)};
-  EXPECT_EQ(named.Message(Language::Italian, "Utente:"), "Impostazione non valida: Utente:");
-  EXPECT_EQ(named.Message(Language::English, "User:"), "Invalid setting: User:");
-  SystemParametersResult range{kStrValueOutOfRange, std::string(kSettingChPort), 1, 65535};
-  EXPECT_EQ(range.Message(Language::Italian, "Porta:"),
+  SystemParametersResult named;
+  named.messageId = kStrInvalidSettingNamed;
+  EXPECT_EQ(named.Message(Language::Italian, "Utente"), "Impostazione non valida: Utente");
+  EXPECT_EQ(named.Message(Language::English, "User"), "Invalid setting: User");
+  SystemParametersResult range;
+  range.messageId = kStrValueOutOfRange;
+  range.rangeLow = 1;
+  range.rangeHigh = 65535;
+  EXPECT_EQ(range.Message(Language::Italian, "Porta"),
             "Porta: inserire un numero intero compreso tra 1 e 65535.");
 }
 
@@ -437,7 +442,9 @@ TEST_F(SystemParametersTest, BadTableLeavesChargingUntouched) {
     EXPECT_EQ(r.field, kSettingTableFile) << c.name;
     EXPECT_FALSE(r.Message(Language::Italian, "").empty()) << c.name;
     EXPECT_EQ(r.Message(Language::Italian, ""), r.tableCheck.LoaderMessage(Language::Italian));
-    if (c.message) EXPECT_EQ(r.Message(Language::Italian, ""), c.message) << c.name;
+    if (c.message) {
+      EXPECT_EQ(r.Message(Language::Italian, ""), c.message) << c.name;
+    }
     EXPECT_EQ(Setting(kSettingCheckCharge), "0") << c.name;
     EXPECT_EQ(Setting(kSettingChargeValue), "20000") << c.name;
     EXPECT_EQ(Setting(kSettingCheckTime), "(absent)") << c.name;
@@ -476,8 +483,12 @@ TEST_F(SystemParametersTest, FirstWriteFailureStops) {
     EXPECT_EQ(r.field, c.first);
     EXPECT_EQ(r.Message(Language::Italian, ""),
               "Errore nell'impostazione del valore Value nel registro di sistema");
-    if (!c.lastStored.empty()) EXPECT_NE(Setting(c.lastStored), "(absent)") << c.first;
-    if (!c.notStored.empty()) EXPECT_EQ(Setting(c.notStored), "(absent)") << c.first;
+    if (!c.lastStored.empty()) {
+      EXPECT_NE(Setting(c.lastStored), "(absent)") << c.first;
+    }
+    if (!c.notStored.empty()) {
+      EXPECT_EQ(Setting(c.notStored), "(absent)") << c.first;
+    }
     // The mask length goes live only once it is stored.
     EXPECT_EQ(charge.MaskLength(), c.first == kSettingMaskDigits || c.first == kSettingCheckCharge ||
                                            c.first == kSettingExtPercent

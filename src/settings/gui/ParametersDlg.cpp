@@ -341,9 +341,12 @@ void CParametersDlg::accept() {
 }
 
 QString CParametersDlg::Caption(std::string_view field) const {
+  // The caption without its mnemonic and its colon ("Porta:" -> "Porta").
   auto plain = [](const QString& text) {
     QString t = text;
-    return t.remove(QLatin1Char('&'));
+    t.remove(QLatin1Char('&'));
+    if (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    return t;
   };
   if (field == kFieldChargeUnits || field == kFieldChargeDecimals) return plain(priceLabel_->text());
   if (field == kSettingTableFile) return plain(tableLabel_->text());

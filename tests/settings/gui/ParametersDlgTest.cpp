@@ -135,7 +135,8 @@ TEST_F(ParametersDlgTest, OkStoresWhatWasTyped) {
   Type(dlg.DbAddressField()->Octet(2), "0");
   Type(dlg.DbAddressField()->Octet(3), "7");
   Type(dlg.DbPortField(), "3306");
-  Type(dlg.DbUserField(), QStringLiteral("ut\u00e8"));
+  Type(dlg.DbUserField(), "ut");
+  dlg.DbUserField()->insert(QStringLiteral("\u00e8"));  // not a key of the test's keyboard
   dlg.WifiLanButton()->click();
   dlg.OkButton()->click();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -183,7 +184,7 @@ TEST_F(ParametersDlgTest, RefusalsStayOpenAndNameTheField) {
          d.CallHandlerBox()->setChecked(true);
          d.DbUserField()->setText(QStringLiteral("\u4e2d"));
        },
-       "Impostazione non valida: Utente:", "Invalid setting: User:"},
+       "Impostazione non valida: Utente", "Invalid setting: User"},
   };
   for (bool english : {false, true}) {
     if (english) {
