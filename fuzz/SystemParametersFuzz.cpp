@@ -43,12 +43,12 @@ class MapStore final : public zy::SettingsStore {
 };
 
 constexpr std::string_view kNames[] = {
-    zy::kSettingCheckCharge, zy::kSettingChargeValue,  zy::kSettingCheckTime,
-    zy::kSettingTableFile,   zy::kSettingCheckOut,     zy::kSettingCheckIn,
-    zy::kSettingExtPercent,  zy::kSettingCheckDmd,     zy::kSettingMaskDigits,
-    zy::kSettingCheckPipe,   zy::kSettingCheckPipeLog, zy::kSettingCallHandler,
-    zy::kSettingChIpAddress, zy::kSettingChPort,       zy::kSettingChUser,
-    zy::kSettingChPassword,  zy::kSettingChSchema,     zy::kSettingWifiEnable,
+    zy::kSettingCheckCharge,   zy::kSettingChargeValue,  zy::kSettingCheckTime,
+    zy::kSettingTableFile,     zy::kSettingCheckOut,     zy::kSettingCheckIn,
+    zy::kSettingExtPercent,    zy::kSettingCheckDmd,     zy::kSettingMaskDigits,
+    zy::kSettingCheckPipe,     zy::kSettingCheckPipeLog, zy::kSettingCallHandler,
+    zy::kSettingChIpAddress,   zy::kSettingChPort,       zy::kSettingChUser,
+    zy::kSettingChPassword,    zy::kSettingChSchema,     zy::kSettingWifiEnable,
     zy::kSettingWifiIpAddress, zy::kSettingWifiPassword,
 };
 
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view name : kNames) {
     if (pos > input.size()) break;
     const size_t end = std::min(input.find('\0', pos), input.size());
-    if (name != zy::kSettingTableFile) (void)zy::WriteSetting(store, name, input.substr(pos, end - pos));
+    if (name != zy::kSettingTableFile)
+      (void)zy::WriteSetting(store, name, input.substr(pos, end - pos));
     pos = end + 1;
   }
   zy::SystemParameters shown = zy::LoadSystemParameters(store);
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)r.Message(zy::Language::Italian, r.field);
   (void)r.Message(zy::Language::English, r.field);
   // What was stored shows again as it was, when OK went through (the
-  // decimals as four digits).
+  // decimals as four digits, N only while masking is on).
   if (r.ok()) {
     zy::SystemParameters again = zy::LoadSystemParameters(store);
     if (zy::FormatChargeValue(again.chargeUnits, again.chargeDecimals) !=
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     again.chargeUnits = shown.chargeUnits;
     again.chargeDecimals = shown.chargeDecimals;
+    // N is stored as -1 while numbers are shown as received.
+    if (shown.showAsReceived) again.maskDigits = shown.maskDigits;
     if (again != shown) __builtin_trap();
   }
 

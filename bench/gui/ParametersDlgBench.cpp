@@ -1,7 +1,8 @@
 // The system parameters dialog on the offscreen platform: opening it (its
 // twenty settings read from the INI files, the controls filled, the window
 // shown and painted), against one settings read from the same files as the
-// baseline; goal: the dialog opens well inside a frame (16 ms).
+// baseline; goal: the dialog opens within 50 ms (about twenty reads and
+// one paint).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -31,16 +32,26 @@ QApplication& App() {
 struct Folders {
   Folders() : store(dir.filePath(QStringLiteral("user")), dir.filePath(QStringLiteral("machine"))) {
     const std::pair<std::string_view, std::string_view> values[] = {
-        {kSettingCheckCharge, "1"},       {kSettingChargeValue, "15000"},
-        {kSettingCheckTime, "0"},         {kSettingTableFile, "/srv/tariffe/Table.csv"},
-        {kSettingCheckOut, "1"},          {kSettingCheckIn, "0"},
-        {kSettingExtPercent, "10"},       {kSettingCheckDmd, "0"},
-        {kSettingMaskDigits, "4"},        {kSettingCheckPipe, "1"},
-        {kSettingCheckPipeLog, "0"},      {kSettingCallHandler, "1"},
-        {kSettingChIpAddress, "10.0.0.7"}, {kSettingChPort, "3306"},
-        {kSettingChUser, "dalmo"},        {kSettingChPassword, "secret"},
-        {kSettingChSchema, "callhandler"}, {kSettingWifiEnable, "2"},
-        {kSettingWifiIpAddress, "10.0.0.9"}, {kSettingWifiPassword, "wifi"},
+        {kSettingCheckCharge, "1"},
+        {kSettingChargeValue, "15000"},
+        {kSettingCheckTime, "0"},
+        {kSettingTableFile, "/srv/tariffe/Table.csv"},
+        {kSettingCheckOut, "1"},
+        {kSettingCheckIn, "0"},
+        {kSettingExtPercent, "10"},
+        {kSettingCheckDmd, "0"},
+        {kSettingMaskDigits, "4"},
+        {kSettingCheckPipe, "1"},
+        {kSettingCheckPipeLog, "0"},
+        {kSettingCallHandler, "1"},
+        {kSettingChIpAddress, "10.0.0.7"},
+        {kSettingChPort, "3306"},
+        {kSettingChUser, "dalmo"},
+        {kSettingChPassword, "secret"},
+        {kSettingChSchema, "callhandler"},
+        {kSettingWifiEnable, "2"},
+        {kSettingWifiIpAddress, "10.0.0.9"},
+        {kSettingWifiPassword, "wifi"},
     };
     for (const auto& [name, value] : values) (void)WriteSetting(store, name, value);
   }

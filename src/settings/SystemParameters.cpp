@@ -168,8 +168,8 @@ SystemParametersResult SaveSystemParameters(SettingsStore& store, const SystemPa
     std::optional<std::string> stored;
   };
   TextField texts[] = {
-      {kSettingTableFile, v.tableFile, {}},   {kSettingChUser, v.chUser, {}},
-      {kSettingChPassword, v.chPassword, {}}, {kSettingChSchema, v.chSchema, {}},
+      {kSettingTableFile, v.tableFile, {}},       {kSettingChUser, v.chUser, {}},
+      {kSettingChPassword, v.chPassword, {}},     {kSettingChSchema, v.chSchema, {}},
       {kSettingWifiPassword, v.wifiPassword, {}},
   };
   for (TextField& t : texts) {
@@ -180,7 +180,8 @@ SystemParametersResult SaveSystemParameters(SettingsStore& store, const SystemPa
 
   // 2. The unit price.
   if (v.checkCharge && (v.chargeUnits.empty() || v.chargeDecimals.empty())) {
-    return refuse(kStrInvalidSetting, v.chargeUnits.empty() ? kFieldChargeUnits : kFieldChargeDecimals);
+    return refuse(kStrInvalidSetting,
+                  v.chargeUnits.empty() ? kFieldChargeUnits : kFieldChargeDecimals);
   }
   const std::string chargeValue = *FormatChargeValue(v.chargeUnits, v.chargeDecimals);
 

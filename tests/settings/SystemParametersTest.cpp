@@ -150,7 +150,7 @@ TEST_F(SystemParametersTest, UnusableStoredNumbersShowTheirDefaults) {
     std::string_view name;
     const char* stored;
   } cases[] = {
-      {kSettingExtPercent, "1001"}, {kSettingExtPercent, "x"}, {kSettingMaskDigits, "-1"},
+      {kSettingExtPercent, "1001"}, {kSettingExtPercent, "x"},  {kSettingMaskDigits, "-1"},
       {kSettingMaskDigits, "16"},   {kSettingMaskDigits, "4x"}, {kSettingWifiEnable, "3"},
   };
   for (const auto& c : cases) {
@@ -166,9 +166,9 @@ TEST(FormatChargeValue, ScalesTheDecimalsToFourDigits) {
     const char* decimals;
     std::optional<std::string> stored;
   } cases[] = {
-      {"1", "5", "15000"},    {"1", "25", "12500"},   {"0", "025", "00250"},
-      {"9", "9999", "99999"}, {"", "25", "02500"},    {"3", "", "30000"},
-      {"", "", "00000"},      {"10", "0", std::nullopt}, {"1", "12345", std::nullopt},
+      {"1", "5", "15000"},      {"1", "25", "12500"},      {"0", "025", "00250"},
+      {"9", "9999", "99999"},   {"", "25", "02500"},       {"3", "", "30000"},
+      {"", "", "00000"},        {"10", "0", std::nullopt}, {"1", "12345", std::nullopt},
       {"a", "1", std::nullopt}, {"1", "-1", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -239,16 +239,26 @@ TEST_F(SystemParametersTest, EverythingStoredAndApplied) {
   const auto r = SaveSystemParameters(store, v, &charge);
   ASSERT_TRUE(r.ok()) << r.Message(Language::Italian, r.field);
   const std::map<std::string_view, std::string> expected = {
-      {kSettingCheckCharge, "1"},      {kSettingChargeValue, "15000"},
-      {kSettingCheckTime, "1"},        {kSettingCheckOut, "1"},
-      {kSettingCheckIn, "0"},          {kSettingTableFile, goodTable},
-      {kSettingExtPercent, "10"},      {kSettingCheckDmd, "0"},
-      {kSettingMaskDigits, "4"},       {kSettingCheckPipe, "1"},
-      {kSettingCheckPipeLog, "1"},     {kSettingCallHandler, "1"},
-      {kSettingChIpAddress, "127.0.0.1"}, {kSettingChPort, "3306"},
-      {kSettingChUser, "u"},           {kSettingChPassword, "p\xe8"},
-      {kSettingChSchema, "s"},         {kSettingWifiEnable, "2"},
-      {kSettingWifiIpAddress, "10.1.2.3"}, {kSettingWifiPassword, "w"},
+      {kSettingCheckCharge, "1"},
+      {kSettingChargeValue, "15000"},
+      {kSettingCheckTime, "1"},
+      {kSettingCheckOut, "1"},
+      {kSettingCheckIn, "0"},
+      {kSettingTableFile, goodTable},
+      {kSettingExtPercent, "10"},
+      {kSettingCheckDmd, "0"},
+      {kSettingMaskDigits, "4"},
+      {kSettingCheckPipe, "1"},
+      {kSettingCheckPipeLog, "1"},
+      {kSettingCallHandler, "1"},
+      {kSettingChIpAddress, "127.0.0.1"},
+      {kSettingChPort, "3306"},
+      {kSettingChUser, "u"},
+      {kSettingChPassword, "p\xe8"},
+      {kSettingChSchema, "s"},
+      {kSettingWifiEnable, "2"},
+      {kSettingWifiIpAddress, "10.1.2.3"},
+      {kSettingWifiPassword, "w"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(Setting(name), value) << name;
   ASSERT_TRUE(charge.Loaded());
@@ -288,12 +298,14 @@ TEST_F(SystemParametersTest, LaterRefusalsKeepEarlierSteps) {
     std::vector<std::string_view> stored;
     std::vector<std::string_view> notStored;
   } cases[] = {
-      {"MaskingWithNZero", [](SystemParameters& v) { v.showAsReceived = false; },
+      {"MaskingWithNZero",
+       [](SystemParameters& v) { v.showAsReceived = false; },
        kSettingMaskDigits,
        {kSettingCheckCharge, kSettingChargeValue, kSettingCheckTime, kSettingTableFile,
         kSettingExtPercent},
        {kSettingCheckDmd, kSettingMaskDigits, kSettingCheckPipe, kSettingWifiEnable}},
-      {"WanWithoutAddress", [](SystemParameters& v) { v.wifi = WifiService::Wan; },
+      {"WanWithoutAddress",
+       [](SystemParameters& v) { v.wifi = WifiService::Wan; },
        kSettingWifiIpAddress,
        {kSettingCheckCharge, kSettingCheckDmd, kSettingMaskDigits, kSettingCheckPipe,
         kSettingCheckPipeLog, kSettingCallHandler, kSettingChIpAddress, kSettingChPort,
@@ -490,7 +502,8 @@ TEST_F(SystemParametersTest, FirstWriteFailureStops) {
       EXPECT_EQ(Setting(c.notStored), "(absent)") << c.first;
     }
     // The mask length goes live only once it is stored.
-    EXPECT_EQ(charge.MaskLength(), c.first == kSettingMaskDigits || c.first == kSettingCheckCharge ||
+    EXPECT_EQ(charge.MaskLength(), c.first == kSettingMaskDigits ||
+                                           c.first == kSettingCheckCharge ||
                                            c.first == kSettingExtPercent
                                        ? -1
                                        : 2)

@@ -145,6 +145,7 @@ CParametersDlg::CParametersDlg(SettingsStore& store, CChargeData* charge, const 
     auto* layout = new QVBoxLayout(maskGroup_);
     layout->addWidget(asReceived_);
     layout->addLayout(n);
+    layout->addStretch();
   }
 
   // Command pipe.
@@ -348,7 +349,8 @@ QString CParametersDlg::Caption(std::string_view field) const {
     if (t.endsWith(QLatin1Char(':'))) t.chop(1);
     return t;
   };
-  if (field == kFieldChargeUnits || field == kFieldChargeDecimals) return plain(priceLabel_->text());
+  if (field == kFieldChargeUnits || field == kFieldChargeDecimals)
+    return plain(priceLabel_->text());
   if (field == kSettingTableFile) return plain(tableLabel_->text());
   if (field == kSettingCheckOut) return plain(checkOut_->text());
   if (field == kSettingExtPercent) return plain(percentLabel_->text());

@@ -94,8 +94,7 @@ TEST_F(ParametersDlgTest, EnablingFollowsTheSwitches) {
     for (const auto& w : wifi) {
       w.choice->click();
       EXPECT_EQ(dlg.WifiAddressField()->isEnabled(), w.address) << w.choice->text().toStdString();
-      EXPECT_EQ(dlg.WifiPasswordField()->isEnabled(), w.password)
-          << w.choice->text().toStdString();
+      EXPECT_EQ(dlg.WifiPasswordField()->isEnabled(), w.password) << w.choice->text().toStdString();
     }
     EXPECT_EQ(dlg.windowTitle(), english ? "Zyphone settings" : "Impostazioni di Zyphone");
     EXPECT_EQ(dlg.BrowseButton()->text(), english ? "Browse..." : "Sfoglia...");
@@ -170,8 +169,8 @@ TEST_F(ParametersDlgTest, RefusalsStayOpenAndNameTheField) {
          d.MaskDigitsField()->setValue(0);
        },
        "Impostazione non valida", "Invalid setting"},
-      {"WanBlank", [](CParametersDlg& d) { d.WifiWanButton()->click(); },
-       "Impostazione non valida", "Invalid setting"},
+      {"WanBlank", [](CParametersDlg& d) { d.WifiWanButton()->click(); }, "Impostazione non valida",
+       "Invalid setting"},
       {"PortZero",
        [](CParametersDlg& d) {
          d.CallHandlerBox()->setChecked(true);
@@ -263,8 +262,8 @@ TEST_F(ParametersDlgTest, Screenshots) {
       (on ? dlg.WifiWanButton() : dlg.WifiNoneButton())->setChecked(true);
       dlg.show();
       QTest::qWait(150);
-      EXPECT_TRUE(dlg.grab().save(out + (on ? "/parameters-all-on" : "/parameters-all-off") +
-                                  suffix));
+      EXPECT_TRUE(
+          dlg.grab().save(out + (on ? "/parameters-all-on" : "/parameters-all-off") + suffix));
     }
   }
 }
