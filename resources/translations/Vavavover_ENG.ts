@@ -1987,4 +1987,195 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>CParametersDlg</name>
+    <message>
+        <source>Impostazioni di %1</source>
+        <translation>%1 settings</translation>
+    </message>
+    <message>
+        <source>Tariffazione su base scatto</source>
+        <translation>Charging by pulses</translation>
+    </message>
+    <message>
+        <source>Abilita</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>Abilita tariffazione su base scatto</source>
+        <translation>Enable charging by pulses</translation>
+    </message>
+    <message>
+        <source>Costo unitario in Euro (X,XXXX)</source>
+        <translation>Unit cost in euro (X.XXXX)</translation>
+    </message>
+    <message>
+        <source>Costo unitario, euro</source>
+        <translation>Unit cost, euro</translation>
+    </message>
+    <message>
+        <source>Una cifra da 0 a 9</source>
+        <translation>One digit from 0 to 9</translation>
+    </message>
+    <message>
+        <source>Costo unitario, decimali</source>
+        <translation>Unit cost, decimals</translation>
+    </message>
+    <message>
+        <source>Fino a quattro cifre</source>
+        <translation>Up to four digits</translation>
+    </message>
+    <message>
+        <source>Tariffazione su base tempo</source>
+        <translation>Charging by time</translation>
+    </message>
+    <message>
+        <source>Abilita tariffazione su base tempo</source>
+        <translation>Enable charging by time</translation>
+    </message>
+    <message>
+        <source>Tabella</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>Sfoglia...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>Per chiamate uscenti</source>
+        <translation>For outgoing calls</translation>
+    </message>
+    <message>
+        <source>Per chiamate entranti</source>
+        <translation>For incoming calls</translation>
+    </message>
+    <message>
+        <source>Percentuale di ricarico</source>
+        <translation>Markup percentage</translation>
+    </message>
+    <message>
+        <source>Mascheratura numeri di telefono</source>
+        <translation>Phone number masking</translation>
+    </message>
+    <message>
+        <source>Come ricevuta dal sistema</source>
+        <translation>As received from the system</translation>
+    </message>
+    <message>
+        <source>Almeno</source>
+        <translation>At least</translation>
+    </message>
+    <message>
+        <source>cifre</source>
+        <translation>digits</translation>
+    </message>
+    <message>
+        <source>Almeno N cifre</source>
+        <translation>At least N digits</translation>
+    </message>
+    <message>
+        <source>Comunicazione tramite Named Pipe</source>
+        <translation>Communication through Named Pipe</translation>
+    </message>
+    <message>
+        <source>Abilita comunicazione tramite Named Pipe</source>
+        <translation>Enable communication through Named Pipe</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Log della Named Pipe</source>
+        <translation>Named Pipe log</translation>
+    </message>
+    <message>
+        <source>Nome della Named Pipe</source>
+        <translation>Named Pipe name</translation>
+    </message>
+    <message>
+        <source>Gestore chiamate perse</source>
+        <translation>Missed-call manager</translation>
+    </message>
+    <message>
+        <source>Abilita gestore chiamate perse</source>
+        <translation>Enable the missed-call manager</translation>
+    </message>
+    <message>
+        <source>Indirizzo IP:</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>Indirizzo IP del gestore chiamate perse</source>
+        <translation>IP address of the missed-call manager</translation>
+    </message>
+    <message>
+        <source>Porta:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Vuota, o da 1 a 65535</source>
+        <translation>Empty, or from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>Utente:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Pwd:</source>
+        <translation>Pwd:</translation>
+    </message>
+    <message>
+        <source>Schema:</source>
+        <translation>Schema:</translation>
+    </message>
+    <message>
+        <source>Servizio WiFi</source>
+        <translation>WiFi service</translation>
+    </message>
+    <message>
+        <source>Nessuno</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Via LAN</source>
+        <translation>Via LAN</translation>
+    </message>
+    <message>
+        <source>Via WAN</source>
+        <translation>Via WAN</translation>
+    </message>
+    <message>
+        <source>Indirizzo IP del servizio WiFi</source>
+        <translation>IP address of the WiFi service</translation>
+    </message>
+    <message>
+        <source>Password del servizio WiFi</source>
+        <translation>WiFi service password</translation>
+    </message>
+    <message>
+        <source>Password del gestore chiamate perse</source>
+        <translation>Missed-call manager password</translation>
+    </message>
+    <message>
+        <source>Protocollo zycall</source>
+        <translation>zycall protocol</translation>
+    </message>
+    <message>
+        <source>Registra</source>
+        <translation>Register</translation>
+    </message>
+    <message>
+        <source>De-registra</source>
+        <translation>Unregister</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annulla</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

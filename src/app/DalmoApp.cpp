@@ -23,6 +23,7 @@
 #include "phone/Session.h"
 #include "platform/qt/QtAppPaths.h"
 #include "platform/qt/QtText.h"
+#include "settings/gui/ParametersDlg.h"
 
 namespace zy {
 
@@ -180,6 +181,13 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
     CWelcomeDlg welcome(*store_, link_, session_);
     welcome.SetChargeData(charge_);
     welcome.SetPipeStep([this, &welcome](Language) { return StartPipe(&welcome); });
+    welcome.SetSystemParametersDialog([this](QWidget* parent) {
+      // The pipe's socket as the login will make it.
+      const auto path = LocalCommandPath(std::string(kPipeName));
+      CParametersDlg dlg(*store_, &charge_, path ? QString::fromStdString(*path) : QString(),
+                         parent);
+      dlg.exec();
+    });
     welcome.SetAudioDialog([this](QWidget* parent) {
       AudioDeviceIds ids = ResolveAudioDevices(audio_->Devices(), *store_);
       ShowSpeakersDialog(parent, audio_->Devices(), *store_, ids);

@@ -218,7 +218,6 @@ void CWelcomeDlg::OpenConnectionSettings() {
 
 void CWelcomeDlg::OpenSystemParameters() {
   if (!AskSettingsPassword(this)) return;
-  // The system parameters dialog opens here once it exists.
   if (systemParameters_) systemParameters_(this);
 }
 

@@ -39,6 +39,7 @@ inline constexpr int kStrAlreadyRunning = 386;
 inline constexpr int kStrTitleHotel = 388;
 inline constexpr int kStrVersion = 389;
 inline constexpr int kStrInvalidSettingsPassword = 393;
+inline constexpr int kStrInvalidSetting = 395;
 inline constexpr int kStrRetryCountdown = 403;
 inline constexpr int kStrVersionLabel = 326;  // "Versione:"
 
@@ -165,6 +166,9 @@ inline constexpr int kStrBadCodeList = 61892;     // the filter's code list
 inline constexpr int kStrPrintFailed = 61893;     // the printer could not be used
 // The groups panel.
 inline constexpr int kStrGroupCheckOutFailed = 62090;  // %1: the members not checked out
+// The system parameters dialog.
+inline constexpr int kStrInvalidSettingNamed = 62160;  // %1: the field's caption
+inline constexpr int kStrValueOutOfRange = 62161;      // %1: the field, %2 - %3 the range
 
 // SMS runs and the send dialog.
 inline constexpr int kStrSmsBadLine = 62060;       // %1 line number of a refused list line
@@ -208,6 +212,7 @@ inline constexpr std::array kAllStringIds = {
     kStrTitleHotel,
     kStrVersion,
     kStrInvalidSettingsPassword,
+    kStrInvalidSetting,
     kStrRetryCountdown,
     kStrVersionLabel,
     kStrTariffOpenFailed,
@@ -319,6 +324,8 @@ inline constexpr std::array kAllStringIds = {
     kStrSmsArea,
     kStrSmsRunFinished,
     kStrGroupCheckOutFailed,
+    kStrInvalidSettingNamed,
+    kStrValueOutOfRange,
 };
 
 }  // namespace zy

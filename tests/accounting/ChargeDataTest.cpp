@@ -374,6 +374,12 @@ const MaskSettingsCase kMaskSettingsCases[] = {
     {"Masked", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "4"}}, 4},
     {"MaskDigitsMissing", {{kSettingCheckDmd, "0"}}, -1},
     {"NegativeIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "-3"}}, -1},
+    {"MinusFiveIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "-5"}}, -1},
+    {"MinusOneIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "-1"}}, -1},
+    {"NotANumberIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "abc"}}, -1},
+    {"TrailingTextIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "4x"}}, -1},
+    {"EmptyIsOff", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, ""}}, -1},
+    {"Twenty", {{kSettingCheckDmd, "0"}, {kSettingMaskDigits, "20"}}, 20},
 };
 
 class MaskSettingsTest : public ChargeDataTest,
@@ -406,6 +412,10 @@ TEST(MaskNumber, Rule) {
       {"7", 4, "7"},
       {"", 4, ""},
       {"12", 1, "1*"},
+      {"AB12", 20, "AB12"},
+      {"0212345678", -5, "0212345678"},
+      {"7", 20, "7"},
+      {"<7", 20, "<*"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MaskNumber(c.number, c.length), c.shown) << c.number << " " << c.length;

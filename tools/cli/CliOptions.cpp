@@ -106,6 +106,10 @@ const char* const kUsage =
     "  groups              the groups of extensions as Gruppo|Descrizione|Appartenenti,\n"
     "                      highest group first, a group operator's number after a\n"
     "                      bullet; descriptions from the data folder's group files\n"
+    "  parameters [set FIELD=VALUE...]\n"
+    "                      the system parameters; with set, changed and confirmed as\n"
+    "                      \"Impostazioni...\" does: OK, or the refusal and exit 1\n"
+    "                      ('parameters --help' for the fields)\n"
     "  url-scheme register [PROGRAM] | url-scheme remove\n"
     "                      make the phone (PROGRAM, else the zyphone next to this\n"
     "                      program) this user's handler of zizovu: links, or stop\n"
@@ -162,7 +166,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (o.command == "tariff" || o.command == "wifi") {
+    if (o.command == "tariff" || o.command == "wifi" || o.command == "parameters") {
       o.args.push_back(a);  // these commands read their own options
     } else if (a == "--host") {
       auto v = value(i, a);

@@ -24,6 +24,7 @@
 #include "DirCommand.h"
 #include "GroupsCommand.h"
 #include "MissedCommand.h"
+#include "ParametersCommand.h"
 #include "SmsCommand.h"
 #include "TariffCommands.h"
 #include "WifiCommand.h"
@@ -1308,14 +1309,17 @@ int Run(int argc, char** argv) {
     return kExitOk;
   }
   const SettingsStore* stored = nullptr;
+  SettingsStore* writable = nullptr;
 #if ZYPHONE_HAVE_QT
   QtSettingsStore store;
   stored = &store;
+  writable = &store;
 #endif
 #if ZYPHONE_HAVE_QT
   if (o.command == "url-scheme") return UrlScheme(o);
 #endif
   if (o.command == "tariff") return RunTariff(o.args, stored);
+  if (o.command == "parameters") return RunParameters(o.args, writable);
   if (o.command == "db") return RunDbCommand(o, stored);
   if (o.command == "alarm-parse") return RunAlarmParse(o.args, stdout);
   if (o.command == "wifi") return RunWifi(o.args, stored);
