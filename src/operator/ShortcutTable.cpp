@@ -121,10 +121,7 @@ std::vector<ShortcutRecord> DecodeShortcuts(std::span<const uint8_t> bytes) {
 std::vector<ShortcutRecord> ReadShortcutFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
-  // A shortcut file of a sane size holds a few kilobytes (17 + 2048 rows);
-  // anything larger is read no further than that.
-  constexpr size_t kMaxBytes = (kShortcutFunctionRows + kMaxKeys) * kShortcutRecordSize * 4;
-  std::vector<uint8_t> bytes(kMaxBytes);
+  std::vector<uint8_t> bytes(kMaxShortcutFileRecords * kShortcutRecordSize);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   return DecodeShortcuts(bytes);

@@ -80,6 +80,10 @@ std::vector<uint8_t> EncodeShortcuts(std::span<const ShortcutRecord> records);
 // Whole records only: a trailing part of a record is ignored.
 std::vector<ShortcutRecord> DecodeShortcuts(std::span<const uint8_t> bytes);
 
+// A file holds at most this many records that are read (four times a full
+// table); the rest of a larger file is ignored.
+inline constexpr size_t kMaxShortcutFileRecords = (kShortcutFunctionRows + kMaxKeys) * 4;
+
 // The records of a file; none when it is missing or cannot be read.
 std::vector<ShortcutRecord> ReadShortcutFile(const std::filesystem::path& path);
 // Writes a temporary file beside `path` and renames it over it: the old

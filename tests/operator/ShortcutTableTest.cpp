@@ -165,6 +165,13 @@ TEST(ShortcutFileTest, ReadingTakesWholeRecordsOnly) {
       EXPECT_EQ(r, (ShortcutRecord{0x08, 0x7E, 0x74, 16}));
     }
   }
+  // A file larger than four full tables is read up to that size.
+  const fs::path large = folder.Path() / "large.bin";
+  std::vector<uint8_t> many;
+  for (size_t i = 0; i <= kMaxShortcutFileRecords; ++i)
+    many.insert(many.end(), record.begin(), record.end());
+  PutFile(large, many);
+  EXPECT_EQ(ReadShortcutFile(large).size(), kMaxShortcutFileRecords);
   EXPECT_TRUE(ReadShortcutFile(folder.Path() / "missing.bin").empty());
   // A folder where the file should be reads as no shortcuts.
   EXPECT_TRUE(ReadShortcutFile(folder.Path()).empty());
