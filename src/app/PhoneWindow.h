@@ -92,7 +92,7 @@ struct PhoneWindowContext {
   ActiveShortcuts* shortcuts = nullptr;
   // The folder of the per-extension files (the shortcut file); empty: the
   // working folder.
-  std::filesystem::path dataFolder;
+  std::filesystem::path dataFolder = {};
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -91,8 +91,11 @@ class ShortcutsTest : public test::PhoneWindowTest {
   // With the keyboard: the row with Down, the cell with Right, F2, the entry
   // with Down, Enter.
   static void Choose(CPaccsView* view, int row, int column, int entry) {
-    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    for (int r = view->currentIndex().row(); r < row; ++r) QTest::keyClick(view, Qt::Key_Down);
+    // Leaving the row would take back its half shortcut: stay on it.
+    if (view->currentIndex().row() != row) {
+      QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+      for (int r = view->currentIndex().row(); r < row; ++r) QTest::keyClick(view, Qt::Key_Down);
+    }
     QTest::keyClick(view, Qt::Key_Home);
     for (int c = 0; c < column; ++c) QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_F2);

@@ -117,9 +117,17 @@ void CPaccsView::Relabel() {
 }
 
 bool CPaccsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A click opens the editor once no double click can follow (a later call
+  // of this function); its list then drops down at once.
+  if (trigger == QAbstractItemView::SelectedClicked) {
+    popupPending_ = true;
+  } else if (trigger != QAbstractItemView::AllEditTriggers) {
+    popupPending_ = false;
+  }
   const bool opened = QTableView::edit(index, trigger, event);
-  if (opened && trigger == QAbstractItemView::SelectedClicked) {
+  if (opened && popupPending_) {
     if (auto* combo = qobject_cast<QComboBox*>(indexWidget(index))) {
+      popupPending_ = false;
       QTimer::singleShot(0, combo, &QComboBox::showPopup);
     }
   }

@@ -36,6 +36,7 @@ class CPaccsView : public QTableView {
 
  private:
   ShortcutListModel* model_ = nullptr;
+  bool popupPending_ = false;
 };
 
 }  // namespace zy

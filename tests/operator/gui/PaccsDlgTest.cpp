@@ -23,6 +23,7 @@
 #include "operator/ShortcutTable.h"
 #include "operator/gui/PaccsDlg.h"
 #include "operator/gui/PaccsView.h"
+#include "operator/gui/ShortcutKeyEvent.h"
 #include "support/QtTestApp.h"
 
 namespace zy {
@@ -66,8 +67,11 @@ class PaccsDlgTest : public ::testing::Test {
   // the list, Down picks entry `entry`, Enter closes it.
   static void Choose(CPaccsDlg& dlg, int row, int column, int entry) {
     CPaccsView* view = dlg.View();
-    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
-    for (int r = view->currentIndex().row(); r < row; ++r) QTest::keyClick(view, Qt::Key_Down);
+    // Leaving the row would take back its half shortcut: stay on it.
+    if (view->currentIndex().row() != row) {
+      QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+      for (int r = view->currentIndex().row(); r < row; ++r) QTest::keyClick(view, Qt::Key_Down);
+    }
     QTest::keyClick(view, Qt::Key_Home);
     for (int c = 0; c < column; ++c) QTest::keyClick(view, Qt::Key_Right);
     ASSERT_EQ(view->currentIndex().row(), row);
@@ -224,6 +228,8 @@ TEST_F(PaccsDlgTest, ClickOnTheSelectedRowOpensTheList) {
   QTest::qWait(QApplication::doubleClickInterval() + 50);
   EXPECT_EQ(view->Editor(), nullptr);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  // Opened once no double click can follow.
+  ASSERT_TRUE(test::WaitUntil([&] { return view->Editor() != nullptr; }));
   auto* combo = qobject_cast<QComboBox*>(view->Editor());
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->count(), 22);
@@ -266,6 +272,39 @@ TEST_F(PaccsDlgTest, Screenshots) {
     combo->hidePopup();
   }
   ui::UiLanguage::Instance().SwitchToItalian();
+}
+
+TEST(ShortcutKeyEvent, QtKeysAsModifierAndKeyCodes) {
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<ShortcutPress> press;
+  } cases[] = {
+      {Qt::Key_F5, Qt::ControlModifier, ShortcutPress{0x08, 0x74}},
+      {Qt::Key_F1, Qt::AltModifier, ShortcutPress{0x10, 0x70}},
+      {Qt::Key_F12, Qt::ShiftModifier, ShortcutPress{0x04, 0x7B}},
+      {Qt::Key_Space, {}, ShortcutPress{0x00, 0x20}},
+      {Qt::Key_PageUp, Qt::ControlModifier | Qt::AltModifier, ShortcutPress{0x18, 0x21}},
+      {Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier, ShortcutPress{0x0C, 0x22}},
+      {Qt::Key_End, Qt::AltModifier | Qt::ShiftModifier, ShortcutPress{0x14, 0x23}},
+      {Qt::Key_Home, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier,
+       ShortcutPress{0x1C, 0x24}},
+      {Qt::Key_Left, {}, ShortcutPress{0x00, 0x25}},
+      {Qt::Key_Up, {}, ShortcutPress{0x00, 0x26}},
+      {Qt::Key_Right, {}, ShortcutPress{0x00, 0x27}},
+      {Qt::Key_Down, Qt::KeypadModifier, ShortcutPress{0x00, 0x28}},
+      {Qt::Key_Escape, {}, ShortcutPress{0x00, 0x1B}},
+      {Qt::Key_F13, {}, std::nullopt},
+      {Qt::Key_A, Qt::ControlModifier, std::nullopt},
+      {Qt::Key_Return, {}, std::nullopt},
+      {Qt::Key_F5, Qt::MetaModifier, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortcutOfKey(c.key, c.modifiers), c.press) << c.key;
+  }
+  EXPECT_TRUE(IsTextEditingKey(Qt::Key_Home));
+  EXPECT_TRUE(IsTextEditingKey(Qt::Key_Escape));
+  EXPECT_FALSE(IsTextEditingKey(Qt::Key_F2));
 }
 
 }  // namespace
