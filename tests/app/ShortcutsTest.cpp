@@ -144,14 +144,17 @@ TEST_F(ShortcutsTest, ConfiguredWithTheKeyboardAppliedAndActiveAfterARestart) {
     }
     QTest::keyClick(&dlg, Qt::Key_Escape);
   });
-  auto menu = window->BuildMenu(control::kView);
-  QAction* item = nullptr;
-  for (QAction* a : menu->actions()) {
-    if (a->data().toInt() == 32787) item = a;
+  {
+    // The menu belongs to the window: it goes first.
+    auto menu = window->BuildMenu(control::kView);
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->data().toInt() == 32787) item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "C&onfigurazione tastiera");
+    item->trigger();
   }
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->text(), "C&onfigurazione tastiera");
-  item->trigger();
   ASSERT_TRUE(applied);
   std::ifstream in(File(), std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}),
