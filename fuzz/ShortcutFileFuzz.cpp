@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (listed && zy::ShortcutCommandActs(r.command) && !command) __builtin_trap();
   }
 
-  // Through a real file, once per process folder.
+  // Through a real file (one folder per process) for one input in sixteen:
+  // every write waits for the disk.
+  if (size % 16 != 0) return 0;
   static const std::filesystem::path folder = [] {
     std::string tmpl =
         (std::filesystem::temp_directory_path() / "zy-fuzz-shortcut-XXXXXX").string();
