@@ -969,6 +969,29 @@
     </message>
 </context>
 <context>
+    <name>CPaccsDlg</name>
+    <message>
+        <source>Configurazione tastiera</source>
+        <translation>Keyboard configuration</translation>
+    </message>
+    <message>
+        <source>Invio o F2 sceglie modificatore o tasto della cella; Canc toglie la scorciatoia</source>
+        <translation>Enter or F2 chooses the modifier or key of the cell; Delete removes the shortcut</translation>
+    </message>
+    <message>
+        <source>Applica</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Salva le scorciatoie e le rende attive</source>
+        <translation>Saves the shortcuts and makes them active</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>CPkeysDlg</name>
     <message>
         <source>Tasti programmabili</source>

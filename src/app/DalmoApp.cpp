@@ -202,7 +202,9 @@ int CDalmoApp::Run(const std::vector<std::string>& args) {
     const SettingsWriteResult w = WriteSetting(*store_, kSettingLanguage, "1040");
     if (!w.ok()) ui::ShowErrorCp1252(nullptr, SettingsWriteText(w, lang.Current()));
   }
-  // The accelerator tables are prepared here once they exist.
+  // The keyboard shortcuts of the extension now logged in; without its
+  // file only the buttons' own keys act.
+  shortcuts_.LoadFile({}, link_.State().ownId.load());
   PrepareAudio();
   ReleaseLeftoverClaims();
   result = RunPhoneWindow();
@@ -254,6 +256,7 @@ int CDalmoApp::RunPhoneWindow() {
   context.wifi = &wifi_;
   context.queue = &queue_;
   context.messages = &messages_;
+  context.shortcuts = &shortcuts_;
   if (factory_) phoneWindow_ = factory_(context);
   if (!phoneWindow_) phoneWindow_ = std::make_unique<CDalmoDlg>(context);
   QWidget* window = phoneWindow_->Widget();
@@ -298,7 +301,7 @@ void CDalmoApp::DeliverNumbers() {
 void CDalmoApp::Shutdown() {
   // In this order: sounds, audio and RTP stop; the link closes; the
   // data-memory cache empties; the call list is saved, the WiFi plans and
-  // the accelerator tables go (once they exist); the missed-call manager
+  // the keyboard shortcuts go; the missed-call manager
   // gives back its claims and stops; the local command pipe stops last.
   pipe_->SetPhone({});
   // A WiFi check in progress ends at once; nothing waits for the gateway.
@@ -312,6 +315,7 @@ void CDalmoApp::Shutdown() {
     DebugTrace("the call list could not be saved; the store before stays");
   }
   wifi_.ClearPlans();
+  shortcuts_.Replace({});
   instance_.reset();
   StopMissedCalls(true);
   StopPipe();

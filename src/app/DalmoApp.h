@@ -45,6 +45,7 @@
 #include "messaging/MsgInfo.h"
 #include "operator/KeyLabels.h"
 #include "operator/QueueInfo.h"
+#include "operator/ShortcutTable.h"
 #include "phone/FirstLogin.h"
 #include "phone/PhoneAudio.h"
 #include "platform/CurlHttpClient.h"
@@ -125,6 +126,9 @@ class CDalmoApp {
   // (made at the first login that has "CheckPipe" on, stopped last).
   std::unique_ptr<PipeService> pipe_;
   std::unique_ptr<PipeLoginStep> pipeStep_;
+  // The active keyboard shortcuts: read after the first login, replaced by
+  // the keyboard configuration's "Applica".
+  ActiveShortcuts shortcuts_;
   PhoneWindowFactory factory_;
   std::unique_ptr<ui::SingleInstance> instance_;
   // The window a second copy brings to the front.

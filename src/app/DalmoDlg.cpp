@@ -42,9 +42,12 @@
 #include "link/FrameBuilders.h"
 #include "messaging/SmsList.h"
 #include "messaging/gui/SendMsg.h"
+#include "operator/ShortcutTable.h"
+#include "operator/gui/PaccsDlg.h"
 #include "operator/gui/PaletteDlg.h"
 #include "operator/gui/PkeysDlg.h"
 #include "operator/gui/PqueueDlg.h"
+#include "operator/gui/ShortcutKeyEvent.h"
 #include "phone/AppStart.h"
 #include "phone/PhoneAudio.h"
 #include "phone/PhoneMenus.h"
@@ -100,6 +103,7 @@ CDalmoDlg::CDalmoDlg(const PhoneWindowContext& context)
               [this](ViewCommand command) { OnViewCommand(command); },
               [this](ViewCommand command) { return PanelVisible(command); },
               [this](ViewCommand command) {
+                if (command == ViewCommand::KeyboardConfig) return context_.shortcuts != nullptr;
                 return command != ViewCommand::CallQueue || pqueue_ != nullptr;
               }}) {
   setObjectName(QStringLiteral("CDalmoDlg"));
@@ -589,14 +593,26 @@ bool CDalmoDlg::ModalDialogOpen() const {
 }
 
 bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+  const bool press = event->type() == QEvent::KeyPress;
+  const bool override = event->type() == QEvent::ShortcutOverride;
+  if ((!press && !override) || !watched->isWidgetType()) {
     return QWidget::eventFilter(watched, event);
   }
-  if (phone_.Reconnecting() || ModalDialogOpen() || QApplication::activePopupWidget() ||
-      IsTextInput(watched)) {
+  if (phone_.Reconnecting() || ModalDialogOpen() || QApplication::activePopupWidget()) {
     return QWidget::eventFilter(watched, event);
   }
   const auto* key = static_cast<QKeyEvent*>(event);
+  // The keyboard shortcuts come before typing and before the buttons' own
+  // keys: claimed at the override, run at the press.
+  if (const std::optional<uint16_t> command = ShortcutCommand(watched, *key)) {
+    if (override) {
+      event->accept();
+    } else {
+      RunShortcutCommand(*command);
+    }
+    return true;
+  }
+  if (override || IsTextInput(watched)) return QWidget::eventFilter(watched, event);
   if (IsListKey(watched, key->key())) return QWidget::eventFilter(watched, event);
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
     return QWidget::eventFilter(watched, event);
@@ -611,6 +627,61 @@ bool CDalmoDlg::eventFilter(QObject* watched, QEvent* event) {
   const QString text = key->text();
   if (text.size() == 1 && phone_.TypeCharacter(text.at(0).unicode())) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+int CDalmoDlg::ShortcutControl(uint16_t command) {
+  // Command 0 "Sgancio" takes the line and 1 "Riaggancio" gives it back:
+  // the controls that do that are 1179 (key 'X') and 1178 (key '$').
+  static constexpr std::array<int, kShortcutFunctionRows> kControls = {
+      control::kOffHook, control::kOnHook,   control::kYes,   control::kNo,    control::kLeft,
+      control::kRight,   control::kUp,       control::kDown,  control::kCalls, control::kClear,
+      control::kNd,      control::kMode,     control::kAlarm, control::kId,    control::kMute,
+      control::kHold,    control::kMessages,
+  };
+  return command < kControls.size() ? kControls[command] : 0;
+}
+
+std::optional<uint16_t> CDalmoDlg::ShortcutCommand(QObject* watched, const QKeyEvent& key) const {
+  if (!context_.shortcuts) return std::nullopt;
+  // The phone window and its panels only.
+  const QWidget* window = static_cast<QWidget*>(watched)->window();
+  while (window && window != this) {
+    const QWidget* parent = window->parentWidget();
+    window = parent ? parent->window() : nullptr;
+  }
+  if (!window) return std::nullopt;
+  const auto press = ShortcutOfKey(key.key(), key.modifiers());
+  if (!press) return std::nullopt;
+  // A text field keeps its own editing keys.
+  if (press->modifier == 0 && IsTextEditingKey(key.key()) && IsTextInput(watched)) {
+    return std::nullopt;
+  }
+  return context_.shortcuts->Match(press->modifier, press->key);
+}
+
+void CDalmoDlg::RunShortcutCommand(uint16_t command) {
+  if (const std::optional<uint16_t> code = ShortcutKeyCode(command)) {
+    (void)phone_.SendKey(*code);  // a lost link is the phone's to report
+    return;
+  }
+  const int id = ShortcutControl(command);
+  if (id == 0) return;
+  // The alarm key acts even while its button is disabled.
+  if (id != control::kAlarm) {
+    const CPhoneButton* button = Button(id);
+    if (!button || !button->isEnabled()) return;
+  }
+  OnButton(id);
+}
+
+void CDalmoDlg::OpenKeyboardConfig() {
+  if (!context_.shortcuts) return;
+  std::vector<CKeyEntry> keys;
+  if (context_.keys) keys = context_.keys->info.Snapshot();
+  const std::filesystem::path file =
+      context_.dataFolder / ShortcutFileName(context_.link.State().ownId.load());
+  CPaccsDlg dialog(keys, *context_.shortcuts, file, this);
+  RunModal(dialog);
 }
 
 void CDalmoDlg::keyPressEvent(QKeyEvent* event) {
@@ -671,6 +742,9 @@ void CDalmoDlg::OnViewCommand(ViewCommand command) {
       break;
     case ViewCommand::Groups:
       OpenGroups();
+      break;
+    case ViewCommand::KeyboardConfig:
+      OpenKeyboardConfig();
       break;
     default:
       // The panels and dialogs of the other items open here once they exist.

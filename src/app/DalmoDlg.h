@@ -104,6 +104,9 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
 
   // A modal dialog of the program is open: typing does not reach the PBX.
   bool ModalDialogOpen() const;
+  // The phone window control a function shortcut (command 0-16) clicks;
+  // 0 for other commands.
+  static int ShortcutControl(uint16_t command);
   // Set while the program's own modal dialogs run (the dial dialog and the
   // others opened here); other parts read it.
   std::atomic<bool>& ModalFlag() { return modalOpen_; }
@@ -253,6 +256,12 @@ class CDalmoDlg : public QWidget, public PhoneWindow, private PhoneView, private
   void OpenDialDialog();
   void OpenPreferences();
   void OpenAbout();
+  // "C&onfigurazione tastiera": the keyboard configuration, modal.
+  void OpenKeyboardConfig();
+  // The command of a key press that is an active shortcut here (the phone
+  // window or one of its panels; a text field's own editing keys excepted).
+  std::optional<uint16_t> ShortcutCommand(QObject* watched, const QKeyEvent& key) const;
+  void RunShortcutCommand(uint16_t command);
   void OnViewCommand(ViewCommand command);
   // "Per interno" and "Per codice": the option check (message 323), the
   // selection, the panel; the modal flag raised throughout.

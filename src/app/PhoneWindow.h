@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class CChargeInfo;
 class CRoomInfo;
 class CQueueInfo;
 class CMsgInfo;
+class ActiveShortcuts;
 class PhoneAudio;
 struct Directories;
 struct ProgrammableKeys;
@@ -84,6 +86,13 @@ struct PhoneWindowContext {
   CQueueInfo* queue = nullptr;
   // The own text messages the messages panel shows; null: no panel.
   CMsgInfo* messages = nullptr;
+  // The application's active keyboard shortcuts (read at start, replaced by
+  // the keyboard configuration's "Applica"); null: no shortcuts and no
+  // keyboard configuration.
+  ActiveShortcuts* shortcuts = nullptr;
+  // The folder of the per-extension files (the shortcut file); empty: the
+  // working folder.
+  std::filesystem::path dataFolder = {};
 };
 
 using PhoneWindowFactory = std::function<std::unique_ptr<PhoneWindow>(PhoneWindowContext&)>;

@@ -179,6 +179,28 @@ inline constexpr int kStrSmsSendFailed = 62064;    // the frame did not go out
 inline constexpr int kStrSmsArea = 62065;          // "Area", before the numbers 1-16
 inline constexpr int kStrSmsRunFinished = 62066;   // %1 the report file
 
+// The keyboard configuration.
+inline constexpr int kStrShortcutRowColumn = 259;       // "Tasto"
+inline constexpr int kStrShortcutModifierColumn = 244;  // "Modificatore"
+inline constexpr int kStrShortcutKeyColumn = 221;       // "Tasto della tastiera"
+inline constexpr int kStrModNone = 62130;               // "Nessuno", then the seven combinations
+inline constexpr int kStrModAlt = 62131;
+inline constexpr int kStrModCtrl = 62132;
+inline constexpr int kStrModShift = 62133;
+inline constexpr int kStrModCtrlAlt = 62134;
+inline constexpr int kStrModCtrlShift = 62135;
+inline constexpr int kStrModAltShift = 62136;
+inline constexpr int kStrModCtrlAltShift = 62137;
+inline constexpr int kStrKeySpace = 62138;
+inline constexpr int kStrKeyPageUp = 62139;
+inline constexpr int kStrKeyPageDown = 62140;
+inline constexpr int kStrKeyEnd = 62141;
+inline constexpr int kStrKeyHome = 62142;
+inline constexpr int kStrKeyEsc = 62143;
+inline constexpr int kStrKeyFunction = 62144;        // %1 the number of the F key
+inline constexpr int kStrProgKeyRow = 62145;         // %1 the key's index + 1
+inline constexpr int kStrShortcutsNotSaved = 62146;  // %1 the shortcut file
+
 // Every id above, for the check against the tables.
 inline constexpr std::array kAllStringIds = {
     kStringKeyCreateFailed,
@@ -324,6 +346,26 @@ inline constexpr std::array kAllStringIds = {
     kStrSmsArea,
     kStrSmsRunFinished,
     kStrGroupCheckOutFailed,
+    kStrShortcutRowColumn,
+    kStrShortcutModifierColumn,
+    kStrShortcutKeyColumn,
+    kStrModNone,
+    kStrModAlt,
+    kStrModCtrl,
+    kStrModShift,
+    kStrModCtrlAlt,
+    kStrModCtrlShift,
+    kStrModAltShift,
+    kStrModCtrlAltShift,
+    kStrKeySpace,
+    kStrKeyPageUp,
+    kStrKeyPageDown,
+    kStrKeyEnd,
+    kStrKeyHome,
+    kStrKeyEsc,
+    kStrKeyFunction,
+    kStrProgKeyRow,
+    kStrShortcutsNotSaved,
     kStrInvalidSettingNamed,
     kStrValueOutOfRange,
 };

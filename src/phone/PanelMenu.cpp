@@ -38,7 +38,8 @@ bool ViewCommandAvailable(ViewCommand command) {
          command == ViewCommand::ChargesByExtension || command == ViewCommand::ChargesByAccount ||
          command == ViewCommand::RoomStatus || command == ViewCommand::MissedCalls ||
          command == ViewCommand::ProgrammableKeys || command == ViewCommand::ServiceBar ||
-         command == ViewCommand::Groups || command == ViewCommand::CallQueue;
+         command == ViewCommand::Groups || command == ViewCommand::CallQueue ||
+         command == ViewCommand::KeyboardConfig;
 }
 
 std::vector<ViewMenuItem> ViewMenuItems(const ViewMenuContext& context,

@@ -61,8 +61,8 @@ inline constexpr std::string_view kChargesSubmenu = "&Documentazione addebiti";
 
 // Whether the program has the panel or dialog of a command. Today: the
 // service bar, the two directories, the programmable keys, the missed calls,
-// the queue, the charge views, the room status, the groups, the preferences
-// and the about box.
+// the queue, the charge views, the room status, the groups, the keyboard
+// configuration, the preferences and the about box.
 bool ViewCommandAvailable(ViewCommand command);
 
 // The items of the menu in order, with the rules applied: "&Stato camere"

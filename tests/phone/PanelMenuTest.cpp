@@ -102,20 +102,20 @@ TEST(ViewMenu, CommandsTheProgramLacksAreLeftOut) {
       Commands(context, ViewCommandAvailable),
       (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
                       C::CallQueue, C::ChargesByExtension, C::ChargesByAccount, C::RoomStatus,
-                      C::Groups, C::Preferences, C::About}));
+                      C::Groups, C::KeyboardConfig, C::Preferences, C::About}));
   context.layout = PhoneLayout::Basic;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
+            (std::vector<C>{C::PrivateDirectory, C::KeyboardConfig, C::Preferences, C::About}));
   // The missed calls with their manager, in the full layouts only.
   context.missedCallManager = true;
   EXPECT_EQ(Commands(context, ViewCommandAvailable),
-            (std::vector<C>{C::PrivateDirectory, C::Preferences, C::About}));
+            (std::vector<C>{C::PrivateDirectory, C::KeyboardConfig, C::Preferences, C::About}));
   context.layout = PhoneLayout::Pro;
   EXPECT_EQ(
       Commands(context, ViewCommandAvailable),
       (std::vector<C>{C::ServiceBar, C::SystemDirectory, C::PrivateDirectory, C::ProgrammableKeys,
                       C::MissedCalls, C::CallQueue, C::ChargesByExtension, C::ChargesByAccount,
-                      C::RoomStatus, C::Groups, C::Preferences, C::About}));
+                      C::RoomStatus, C::Groups, C::KeyboardConfig, C::Preferences, C::About}));
 }
 
 TEST(ViewMenu, ServiceChecksNeedTheOptionBit) {
