@@ -1,15 +1,10 @@
 #include "operator/ShortcutTable.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "base/DebugTrace.h"
+#include "base/FileReplace.h"
 #include "base/StringIds.h"
 
 namespace zy {
@@ -129,32 +124,7 @@ std::vector<ShortcutRecord> ReadShortcutFile(const std::filesystem::path& path) 
 
 bool WriteShortcutFile(const std::filesystem::path& path, std::span<const ShortcutRecord> records) {
   const std::vector<uint8_t> bytes = EncodeShortcuts(records);
-  std::filesystem::path temp = path;
-  temp += ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    DebugTrace("shortcut file " + temp.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    DebugTrace("shortcut file " + path.string() + " not written: " + std::strerror(errno));
-    ::unlink(temp.c_str());
-  }
-  return ok;
+  return ReplaceFileContents(path, bytes, "shortcut file");
 }
 
 // ---------------------------------------------------------------------------
