@@ -153,17 +153,7 @@ class AuxChargeMenuTest : public ::testing::Test {
 
   template <class T, class F>
   void WhenModal(F act) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act]() mutable {
-      if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-        timer->stop();
-        act(*dialog);
-      }
-    });
-    timer->start();
-    pollers.push_back(std::move(poll));
+    test::WhenModal<T>(pollers, std::move(act));
   }
 
   size_t Sent(uint16_t code, uint16_t subject) const {

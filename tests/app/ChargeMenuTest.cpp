@@ -99,17 +99,7 @@ class ChargeMenuTest : public ::testing::Test {
   // Acts on each modal dialog of type T once it is shown.
   template <class T, class F>
   void WhenModal(F act) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act]() mutable {
-      if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-        timer->stop();
-        act(*dialog);
-      }
-    });
-    timer->start();
-    pollers.push_back(std::move(poll));
+    test::WhenModal<T>(pollers, std::move(act));
   }
 
   size_t Requests() const {

@@ -152,17 +152,7 @@ class DalmoDlgTest : public test::PhoneWindowTest {
   // Answers the next modal dialog of type T with `act` once it is shown.
   template <class T, class F>
   void WhenModal(F act) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act]() mutable {
-      if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-        timer->stop();
-        act(*dialog);
-      }
-    });
-    timer->start();
-    pollers.push_back(std::move(poll));
+    test::WhenModal<T>(pollers, std::move(act));
   }
   VirtualAudioDevice* device = nullptr;
   std::vector<pbxsim::Group> groups;  // PBX groups of the scenario

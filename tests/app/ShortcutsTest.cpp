@@ -75,17 +75,7 @@ class ShortcutsTest : public test::PhoneWindowTest {
 
   template <class T, class F>
   void WhenModal(F act) {
-    auto poll = std::make_unique<QTimer>();
-    QTimer* timer = poll.get();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act]() mutable {
-      if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-        timer->stop();
-        act(*dialog);
-      }
-    });
-    timer->start();
-    pollers.push_back(std::move(poll));
+    test::WhenModal<T>(pollers, std::move(act));
   }
 
   // With the keyboard: the row with Down, the cell with Right, F2, the entry

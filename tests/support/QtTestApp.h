@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -91,6 +92,25 @@ class MessageBoxRecorder {
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
   return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+// Runs `act` on the modal dialog of type T as soon as one is open: a timer
+// of `pollers` (kept by the test until it ends) looks every 10 ms, stops at
+// the first match and hands the dialog over. Tests arm it before the step
+// that opens the dialog, whose exec() would otherwise block them.
+template <class T, class F>
+void WhenModal(std::vector<std::unique_ptr<QTimer>>& pollers, F act) {
+  auto poll = std::make_unique<QTimer>();
+  QTimer* timer = poll.get();
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act]() mutable {
+    if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      act(*dialog);
+    }
+  });
+  timer->start();
+  pollers.push_back(std::move(poll));
 }
 
 }  // namespace zy::test
