@@ -25,6 +25,7 @@
 #include "GroupsCommand.h"
 #include "MissedCommand.h"
 #include "ParametersCommand.h"
+#include "ShortcutsCommand.h"
 #include "SmsCommand.h"
 #include "TariffCommands.h"
 #include "WifiCommand.h"
@@ -54,6 +55,7 @@
 #include "operator/KeyLabels.h"
 #include "operator/ProgKey.h"
 #include "operator/QueueInfo.h"
+#include "operator/ShortcutTable.h"
 #include "phone/FirstLogin.h"
 #include "phone/Phone.h"
 #include "phone/PhoneAudio.h"
@@ -1052,6 +1054,19 @@ int Press(LinkClient& link, Events& events, const Options& o, const StartupSetti
   return kExitOk;
 }
 
+// shortcuts [set ROW=SHORTCUT...]: logs in for the own extension and its
+// programmable keys, then the keyboard shortcuts of the data folder's file.
+int Shortcuts(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings,
+              const std::string& folder) {
+  AppSession session;
+  if (const auto failed = LogInCommand(link, events, o, settings, session)) return *failed;
+  CKeyInfo keys;
+  if (!keys.Load(link)) return NoAnswer(link, events);
+  const std::vector<CKeyEntry> entries = keys.Snapshot();
+  return RunShortcuts(o.args, entries,
+                      std::filesystem::path(folder) / ShortcutFileName(link.State().ownId.load()));
+}
+
 // aux EXT [+CODE|-CODE|+CODE=PRICE|-CODE=PRICE]...: the charge assignment
 // dialog's steps and OK for the extension.
 int Aux(LinkClient& link, Events& events, const Options& o, const StartupSettings& settings) {
@@ -1324,13 +1339,17 @@ int Run(int argc, char** argv) {
   if (o.command == "alarm-parse") return RunAlarmParse(o.args, stdout);
   if (o.command == "wifi") return RunWifi(o.args, stored);
   if (o.command == "sms-parse") return SmsParse(o.args);
+  if (o.command == "shortcuts" && !ShortcutsArgsValid(o.args)) {
+    std::fputs(kShortcutsUsage, stderr);
+    return kExitLink;
+  }
   if (o.command != "param" && o.command != "range" && o.command != "watch" &&
       o.command != "login" && o.command != "call" && o.command != "dir" && o.command != "pdir" &&
       o.command != "calls" && o.command != "charges" && o.command != "missed" &&
       o.command != "rooms" && o.command != "room" && o.command != "keys" && o.command != "press" &&
       o.command != "aux" && o.command != "alarm" && o.command != "checkin" &&
       o.command != "group" && o.command != "queue" && o.command != "messages" &&
-      o.command != "sms-run" && o.command != "groups") {
+      o.command != "sms-run" && o.command != "groups" && o.command != "shortcuts") {
     std::fprintf(stderr, "zyphone-cli: unknown command %s\n%s", o.command.c_str(), kUsage);
     return kExitLink;
   }
@@ -1418,6 +1437,7 @@ int Run(int argc, char** argv) {
   if (o.command == "messages") return Messages(link, events, o, settings);
   if (o.command == "sms-run") return SmsRun(link, events, o, settings, callFolder);
   if (o.command == "groups") return Groups(link, events, o, settings, callFolder);
+  if (o.command == "shortcuts") return Shortcuts(link, events, o, settings, callFolder);
   if (roomCommand) {
     if (stored) (void)SetUpCharging(charges.charging, *stored);
     return Rooms(link, events, o, settings, charges, rooms);
