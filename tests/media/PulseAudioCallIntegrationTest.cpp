@@ -111,8 +111,11 @@ class PulseCallTest : public test::SimLinkTest,
     const auto tail = ear.Last(4000);
     ASSERT_EQ(tail.size(), 4000u) << when;
     EXPECT_NEAR(test::DominantHz(tail), kToneHz, 10) << when;
-    // G.711 twice (there and back) keeps the level within a fraction of a dB.
-    EXPECT_NEAR(test::LevelDbfs(tail), 20 * std::log10(kTonePeak / 32768.0 / std::sqrt(2.0)), 1.0)
+    // G.711 twice (there and back) keeps the level within a fraction of a dB;
+    // nearly all of the last half second carries the tone.
+    const test::BlockLevels level = test::LevelOfBlocks(tail);
+    EXPECT_GE(level.soundShare, 0.75) << when;
+    EXPECT_NEAR(level.medianDbfs, 20 * std::log10(kTonePeak / 32768.0 / std::sqrt(2.0)), 1.0)
         << when;
   }
 
