@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "OffscreenApp.h"
 #include "accounting/AuxchInfo.h"
 #include "accounting/AuxchSheet.h"
 #include "accounting/gui/PauxchDlg.h"
@@ -26,17 +27,6 @@ namespace {
 constexpr int kItems = 1000;
 constexpr uint16_t kRoom = 0x0011;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 pbxsim::Scenario MakeScenario() {
   pbxsim::Scenario s = pbxsim::Scenario::Generate(20);
   for (auto& e : s.MutableExtensions()) e.grants.operatorFlag = true;
@@ -46,7 +36,7 @@ pbxsim::Scenario MakeScenario() {
 
 struct Rig {
   Rig() : sim(MakeScenario()) {
-    App();
+    OffscreenApp();
     if (!sim.Start(0)) return;
     link.SetPbxAddress("127.0.0.1", sim.Port());
     if (!link.OpenLink()) return;

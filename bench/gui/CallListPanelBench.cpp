@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenApp.h"
 #include "base/DebugTrace.h"
 #include "history/CallInfo.h"
 #include "history/gui/PcalsDlg.h"
@@ -32,17 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int kEntries = 100000;
 constexpr uint16_t kOwnId = 0x10;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 std::vector<CCallEntry> Entries(int n) {
   std::vector<CCallEntry> out(static_cast<size_t>(n));
@@ -85,7 +75,7 @@ struct Store {
 
 struct Bench {
   Bench() {
-    App();
+    OffscreenApp();
     Open();
   }
   void Open() {

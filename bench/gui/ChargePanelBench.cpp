@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "OffscreenApp.h"
 #include "accounting/ChargeData.h"
 #include "accounting/ChargeInfo.h"
 #include "accounting/ChargeView.h"
@@ -31,17 +32,6 @@ namespace {
 constexpr int kRecords = 100000;
 constexpr uint16_t kOwner = 0x0011;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 pbxsim::Scenario MakeScenario() {
   pbxsim::Scenario s = pbxsim::Scenario::Generate(100);
   for (auto& e : s.MutableExtensions()) e.grants.operatorFlag = true;
@@ -55,7 +45,7 @@ pbxsim::Scenario MakeScenario() {
 // drops the frames.
 struct Rig {
   explicit Rig(bool withHandlers) : sim(MakeScenario()) {
-    App();
+    OffscreenApp();
     if (withHandlers && !RegisterChargeHandlers(link, info, charging, extensions)) return;
     if (!sim.Start(0)) return;
     link.SetPbxAddress("127.0.0.1", sim.Port());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenApp.h"
 #include "directory/DirectoryCopy.h"
 #include "directory/DirectoryView.h"
 #include "directory/gui/PpdirDlg.h"
@@ -23,17 +24,6 @@
 
 namespace zy {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // A system directory whose copy the benchmark publishes itself.
 class BenchDirectory : public CPdirInfo {
@@ -59,7 +49,7 @@ class BenchDirectory : public CPdirInfo {
 
 struct Bench {
   explicit Bench(size_t count) {
-    App();
+    OffscreenApp();
     directory.Fill(count, 1);
     panel = std::make_unique<CPpdirDlg>(DirectoryPanelContext{store, link, model, directory});
     panel->resize(520, 700);

@@ -9,23 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "OffscreenApp.h"
 #include "operator/ShortcutTable.h"
 #include "operator/gui/PaccsDlg.h"
 #include "operator/gui/PaccsView.h"
 
 namespace zy {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 std::vector<CKeyEntry> AllKeys() {
   std::vector<CKeyEntry> keys;
@@ -49,7 +39,7 @@ std::vector<ShortcutRecord> SomeShortcuts() {
 }
 
 void BM_DialogToFirstPaint(benchmark::State& state) {
-  App();
+  OffscreenApp();
   const std::vector<CKeyEntry> keys = AllKeys();
   ActiveShortcuts active;
   active.Replace(SomeShortcuts());

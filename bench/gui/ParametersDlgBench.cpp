@@ -10,23 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "OffscreenApp.h"
 #include "base/SettingsStore.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "settings/gui/ParametersDlg.h"
 
 namespace zy {
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // Settings folders with every setting of the dialog stored.
 struct Folders {
@@ -60,7 +50,7 @@ struct Folders {
 };
 
 void BM_OneSettingsRead(benchmark::State& state) {
-  App();
+  OffscreenApp();
   Folders f;
   for (auto _ : state) {
     std::string value;
@@ -70,7 +60,7 @@ void BM_OneSettingsRead(benchmark::State& state) {
 BENCHMARK(BM_OneSettingsRead)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenParametersDialog(benchmark::State& state) {
-  App();
+  OffscreenApp();
   Folders f;
   CChargeData charge;
   for (auto _ : state) {
